@@ -8,14 +8,19 @@ namespace cli {
 
 namespace {
 
-std::atomic<app::BatchRun *> g_run{nullptr};
+std::atomic<ParallelRun *> g_run{nullptr};
+std::atomic<bool> g_severalAtOnce{false};
 
 extern "C" void RequestStop(int)
 {
     static constexpr char kNotice[] = "\nplattero-cli: stopping after the file in progress (Ctrl-C again to quit now)\n";
-    if (app::BatchRun *run = g_run.load())
-        run->RequestStop(); // one lock-free atomic store
-    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
+    static constexpr char kNoticeSeveral[] =
+        "\nplattero-cli: stopping after the files in progress (Ctrl-C again to quit now)\n";
+    if (ParallelRun *run = g_run.load())
+        run->RequestStop(); // lock-free atomic stores only
+    [[maybe_unused]] const auto written = g_severalAtOnce.load()
+                                              ? ::write(STDERR_FILENO, kNoticeSeveral, sizeof kNoticeSeveral - 1)
+                                              : ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
 }
 
 void Install(void (*handler)(int), int flags)
@@ -30,10 +35,11 @@ void Install(void (*handler)(int), int flags)
 
 } // namespace
 
-StopOnInterrupt::StopOnInterrupt(app::BatchRun &run)
+StopOnInterrupt::StopOnInterrupt(ParallelRun &run)
 {
-    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<app::BatchRun *>::is_always_lock_free);
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<ParallelRun *>::is_always_lock_free);
     g_run = &run;
+    g_severalAtOnce = run.jobs() > 1;
     // The handler is used once; the next signal has its default effect.
     Install(RequestStop, SA_RESETHAND);
 }

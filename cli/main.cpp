@@ -1,10 +1,10 @@
 // plattero-cli: the command-line front end to the batch run. It reads the same profile as the
 // desktop program, lays the options over it for this run only and stamps the files it is given.
-#include "app/core/batch_run.h"
 #include "app/core/magick_image_converter.h"
 #include "cli/interrupt.h"
 #include "cli/job.h"
 #include "cli/options.h"
+#include "cli/parallel_run.h"
 #include "cli/report.h"
 
 #include <cstdio>
@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     cli::Job &job = std::get<cli::Job>(prepared);
 
     cli::TerminalReport report(job.files, std::move(job.rows), job.settings.mode, options.quiet);
-    app::BatchRun run(report, std::make_unique<app::MagickImageConverter>());
+    const std::size_t jobs = options.jobs == 0 ? cli::ProcessorCount() : options.jobs;
+    cli::ParallelRun run(report, jobs, [] { return std::make_unique<app::MagickImageConverter>(); });
     {
         cli::StopOnInterrupt stopOnInterrupt(run);
         run.Run(std::move(job.files), std::move(job.settings));

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <sched.h>
+#include <thread>
 #include <string_view>
 
 namespace cli {
@@ -58,7 +60,7 @@ const std::map<std::string_view, bool> &KnownOptions()
         {"--help", false},     {"--quiet", false},    {"--underlay", false},      {"--profile", true},
         {"--mode", true},      {"--output", true},    {"--pages", true},          {"--text", true},
         {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
-        {"--rotate", true},    {"--offset", true},    {"--password-file", true},
+        {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
     };
     return options;
 }
@@ -90,6 +92,17 @@ std::variant<app::PageChoice, UsageError> ParsePages(std::string_view value)
     if (TooLong(value))
         return Bad("--pages: the range is longer than " + std::to_string(platform::kIniLongText) + " characters.");
     return app::PageChoice{app::PageSelection::Custom, std::string(value)};
+}
+
+std::variant<std::size_t, UsageError> ParseJobs(const std::string &value)
+{
+    if (value == "auto")
+        return std::size_t{0};
+    const auto jobs = ParseInt(value);
+    if (!jobs || *jobs < 0 || static_cast<std::size_t>(*jobs) > kMaxJobs)
+        return Bad("--jobs '" + value + "' is not a number of files at a time: give 1 to " +
+                   std::to_string(kMaxJobs) + ", or 0 or auto for one per processor core, e.g. --jobs 4.");
+    return static_cast<std::size_t>(*jobs);
 }
 
 // The quick text stamp: the profile's defaults for a new stamp, changed by the options given.
@@ -230,6 +243,11 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             if (auto *error = std::get_if<UsageError>(&mode))
                 return *error;
             options.mode = std::get<app::OutputMode>(mode);
+        } else if (name == "--jobs") {
+            auto jobs = ParseJobs(value);
+            if (auto *error = std::get_if<UsageError>(&jobs))
+                return *error;
+            options.jobs = std::get<std::size_t>(jobs);
         } else if (name == "--pages") {
             auto pages = ParsePages(value);
             if (auto *error = std::get_if<UsageError>(&pages))
@@ -264,6 +282,18 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
                    "  plattero-cli --text \"Draft\" report.pdf\n" +
                    std::string(kSeeHelp));
     return options;
+}
+
+std::size_t ProcessorCount()
+{
+    std::size_t count = 0;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        count = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    if (count == 0)
+        count = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(count, 1, kMaxJobs);
 }
 
 std::string HelpText()
@@ -305,10 +335,13 @@ Protected files: the document open password is read from
                        the profile's password; on a terminal you are asked.
   It is never taken as an argument, where other users could see it.
 
+  --jobs N             stamp N files at a time (default 1: one after the other);
+                       0 or auto: one per processor core this program may use
   --quiet              print errors only
   -h, --help           show this text
 
-Prints one line per file: "Succeed.", "Failed." or "Incorrect password".
+Prints one line per file: "Succeed.", "Failed." or "Incorrect password"; with
+--jobs the lines come in the order the files are done.
 Exit status: 0 every file was stamped, 1 some file was not, 2 the command line
 or its files and folders need fixing (nothing was stamped).
 

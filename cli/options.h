@@ -21,7 +21,14 @@ struct Options {
     std::optional<app::PageChoice> pages;
     std::optional<app::StampRecord> textStamp;  // --text and its companions: replaces the profile's stamps
     std::optional<std::filesystem::path> passwordFile;
+    std::size_t jobs = 1;  // files stamped at a time; 0: one per processor core (ProcessorCount)
 };
+
+// The most files stamped at a time that --jobs takes.
+inline constexpr std::size_t kMaxJobs = 256;
+
+// The processor cores this process may run on (at least 1, at most kMaxJobs).
+std::size_t ProcessorCount();
 
 // A command line that cannot be run: what is wrong and what to do instead.
 struct UsageError {

@@ -1,0 +1,77 @@
+// The batch run of plattero-cli, N files at a time. One file is stamped by one thread from start
+// to end (the engine is single-threaded per document); each worker thread drives its own
+// app::BatchRun and picture converter, one file per run, and nothing of a document is shared.
+// With N = 1 the files are stamped one after the other by a single app::BatchRun on the calling
+// thread, as the desktop program does.
+//
+// The observer sees the calls of one run over all files: RunningChanged(true), then per file
+// RowSelected, its RowStatus texts, StampLeftOut and FileDone, Progress after each file, and at
+// the end Progress(0), RunningChanged(false) and RowSelected(0). With N > 1 the calls come from
+// several threads, never two at a time, and the files' calls interleave in the order they happen.
+// Rows that read or write a common file are stamped in row order (see row_order.h).
+#pragma once
+
+#include "app/core/batch_run.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace cli {
+
+class ParallelRun {
+public:
+    using ConverterFactory = std::function<std::unique_ptr<app::StampImageConverter>()>;
+
+    // jobs: files stamped at a time, at least 1. makeConverter gives each worker its converter.
+    ParallelRun(app::BatchObserver &observer, std::size_t jobs, const ConverterFactory &makeConverter);
+    ~ParallelRun();
+    ParallelRun(const ParallelRun &) = delete;
+    ParallelRun &operator=(const ParallelRun &) = delete;
+
+    // Runs on the calling thread until every file is done or a stop was requested.
+    void Run(std::vector<app::FileEntry> files, app::BatchSettings settings);
+
+    // The files in progress finish; no further file is started. One lock-free atomic store per
+    // run, so a signal handler may call it.
+    void RequestStop();
+
+    std::size_t jobs() const { return jobs_; }
+
+    // One result per file of the run; read it when Run has returned.
+    const std::vector<app::FileResult> &Results() const;
+
+private:
+    class Worker;
+
+    void RunInParallel();
+    void Work(Worker &worker);
+    // The first row not started yet whose earlier rows are all done; count when there is none.
+    // Called with mutex_ held.
+    std::size_t NextReadyRow();
+
+    app::BatchObserver &observer_;
+    std::size_t jobs_;
+    app::BatchRun sequential_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::atomic<bool> stopRequested_{false};
+    bool parallel_ = false;
+
+    // The run in parallel; everything below is guarded by mutex_.
+    std::vector<app::FileEntry> files_;
+    app::BatchSettings settings_;
+    std::vector<std::vector<std::size_t>> waitFor_;
+    std::vector<app::FileResult> results_;
+    std::vector<bool> started_;
+    std::vector<bool> done_;
+    std::size_t firstNotStarted_ = 0;
+    std::size_t doneCount_ = 0;
+    std::mutex mutex_;
+    std::condition_variable rowDone_;
+};
+
+} // namespace cli
