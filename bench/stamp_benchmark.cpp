@@ -1,6 +1,6 @@
 // Stamping speed and memory: "Page \p of \c" on every page of generated documents
 // of 10 to 5000 pages, and on page 1 only of the largest. Not a test: run it by
-// hand (build/bench/stamp_benchmark [folder]) and compare the numbers.
+// hand (build/bench/stamp_benchmark [folder [--keep]]) and compare the numbers.
 #include "engine/stamper.h"
 #include "writer/page_update.h"
 #include "writer/save.h"
@@ -60,7 +60,10 @@ void Measure(const std::string &path, int pages, int stamped)
         double seconds = Stamp(path, stamped);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("| %5d | %5d | %8.3f | %9.0f | %8.1f |\n", pages, stamped, seconds,
+        // CPU seconds as well: wall time alone is noisy on a busy machine.
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        std::printf("| %5d | %5d | %8.3f | %8.3f | %9.0f | %8.1f |\n", pages, stamped, seconds, cpu,
                     seconds > 0 ? stamped / seconds : 0.0, usage.ru_maxrss / 1024.0);
         std::fflush(stdout);
         _exit(0);
@@ -75,7 +78,7 @@ int main(int argc, char **argv)
 {
     std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "plattero-bench";
     std::filesystem::create_directories(folder);
-    std::printf("| pages | stamped | seconds | pages/s | peak MiB |\n|---|---|---|---|---|\n");
+    std::printf("| pages | stamped | seconds | CPU seconds | pages/s | peak MiB |\n|---|---|---|---|---|---|\n");
     for (int pages : {10, 100, 1000, 5000}) {
         std::string source = (folder / ("source-" + std::to_string(pages) + ".pdf")).string();
         GenerateDocument(source, pages);
@@ -87,6 +90,8 @@ int main(int argc, char **argv)
             Measure(copy, pages, 1);
         }
     }
-    std::filesystem::remove_all(folder);
+    // --keep leaves the generated documents for a profiler.
+    if (argc < 3 || std::string(argv[2]) != "--keep")
+        std::filesystem::remove_all(folder);
     return 0;
 }

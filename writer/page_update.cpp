@@ -275,6 +275,11 @@ bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
     Page *page = source.doc->getPage(pageIndex);
     if (!page)
         return false;
+    // The page list comes from our own walk of the tree; poppler's page must be that object.
+    const auto listed = static_cast<std::size_t>(pageIndex);
+    if (page->getRef() != Ref{static_cast<int>(ObjectNumber(writer, writer->pageIds[listed])),
+                              writer->pageGenerations[listed]})
+        return false;
     ResetPage(writer);
     PageRecord &record = writer->page;
     const PDFRectangle *box = page->isCropped() ? page->getCropBox() : page->getMediaBox();

@@ -1,8 +1,10 @@
 // The update route: take over an opened document and append an incremental update.
 #include "fonts/font_objects.h"
+#include "writer/block_reader.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
 #include "writer/string_encryption.h"
+#include "writer/page_list.h"
 #include "writer/page_tree.h"
 #include "writer/page_update.h"
 #include "writer/pdf_format.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace writer {
@@ -106,11 +110,17 @@ bool HeaderAtStart(Writer *writer)
 
 // Every object the table places in the file begins where the table says. A
 // table that is wrong anywhere (and that a reader would repair) cannot be
-// extended by an update: the document is rebuilt instead.
-bool EntriesPointAtTheirObjects(Writer *writer, XRef *xref)
+// extended by an update: the document is rebuilt instead. The objects are
+// visited in file order, so the file is read in a few large blocks.
+bool EntriesPointAtTheirObjects(Writer *writer, XRef *xref, BlockReader &bytes)
 {
+    struct Placed {
+        std::int64_t offset;
+        int number;
+        int generation;
+    };
+    std::vector<Placed> placed;
     const int size = xref->getNumObjects();
-    char window[48];
     for (int i = 1; i < size; ++i) {
         XRefEntry *entry = xref->getEntry(i, false);
         if (!entry || entry->type != xrefEntryUncompressed)
@@ -119,21 +129,46 @@ bool EntriesPointAtTheirObjects(Writer *writer, XRef *xref)
             continue; // an object nobody can read: null to every reader, not a broken table
         if (entry->offset < 0 || entry->offset >= writer->source.fileLength)
             return false;
-        std::size_t n = writer->file->ReadAt(entry->offset, window, sizeof window);
-        std::string_view text(window, n);
+        placed.push_back(Placed{entry->offset, i, entry->gen});
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.offset < b.offset; });
+    for (const Placed &object : placed) {
+        std::string_view text = bytes.Read(object.offset, 48);
         std::size_t pos = SkipWhitespace(text, 0);
         long long number = -1, generation = -1;
         std::size_t end = ReadNumber(text, pos, &number);
-        if (end == kNotFound || pos >= text.size() || text[pos] < '0' || text[pos] > '9' || number != i)
+        if (end == kNotFound || pos >= text.size() || text[pos] < '0' || text[pos] > '9' || number != object.number)
             return false;
         end = ReadNumber(text, end, &generation);
-        if (end == kNotFound || generation != entry->gen)
+        if (end == kNotFound || generation != object.generation)
             return false;
         std::size_t obj = SkipWhitespace(text, end);
         if (text.compare(obj, 3, "obj") != 0)
             return false;
     }
     return true;
+}
+
+// The page objects in page order: from our own walk of the tree when it is
+// plain, else from poppler, which builds every page on the way.
+std::optional<std::vector<Ref>> ListPages(PDFDoc *doc, XRef *xref, BlockReader &bytes, const Object &pagesRef)
+{
+    Catalog *catalog = doc->getCatalog();
+    const int pageCount = catalog ? catalog->getNumPages() : 0;
+    if (pageCount <= 0)
+        return std::nullopt;
+    if (pagesRef.isRef())
+        if (auto pages = ListPagesFromTree(xref, bytes, pagesRef.getRef(), pageCount))
+            return pages;
+    std::vector<Ref> pages;
+    pages.reserve(static_cast<std::size_t>(pageCount));
+    for (int i = 1; i <= pageCount; ++i) {
+        const Ref *ref = catalog->getPageRef(i);
+        if (!ref || ref->num <= 0)
+            return std::nullopt;
+        pages.push_back(*ref);
+    }
+    return pages;
 }
 
 } // namespace
@@ -213,7 +248,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     data.lastXrefOffset = FindLastXrefOffset(writer, length);
     XrefChain chain = ReadXrefChain(*writer->file, length, data.lastXrefOffset);
     data.oldestXrefIsStream = chain.valid && chain.oldestIsStream;
-    data.xrefSound = chain.valid && HeaderAtStart(writer) && EntriesPointAtTheirObjects(writer, xref);
+    BlockReader bytes(*writer->file, length);
+    data.xrefSound = chain.valid && HeaderAtStart(writer) && EntriesPointAtTheirObjects(writer, xref, bytes);
 
     ReadSourceInfo(writer, doc, false);
 
@@ -236,20 +272,13 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     }
 
     // Every page must be known: an update whose tree left one out would lose it.
-    Catalog *pages = doc->getCatalog();
-    const int pageCount = pages ? pages->getNumPages() : 0;
-    if (pageCount <= 0) {
+    auto pageRefs = ListPages(doc, xref, bytes, pagesRef);
+    if (!pageRefs) {
         DeleteWriter(writer);
         return nullptr;
     }
-    for (int i = 1; i <= pageCount; ++i) {
-        const Ref *ref = pages->getPageRef(i);
-        if (!ref || ref->num <= 0) {
-            DeleteWriter(writer);
-            return nullptr;
-        }
-        AppendPage(writer, ref->num - writer->objectBase, ref->gen);
-    }
+    for (const Ref &ref : *pageRefs)
+        AppendPage(writer, ref.num - writer->objectBase, ref.gen);
 
     // From here on every offset is a position in the document's file.
     writer->output.flushed = length;

@@ -91,7 +91,9 @@ XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offs
             // The whole table up to its trailer, read in growing windows.
             std::string table = bytes;
             std::size_t trailer;
-            while ((trailer = table.find("trailer")) == std::string::npos) {
+            std::size_t searched = 0;
+            while ((trailer = table.find("trailer", searched)) == std::string::npos) {
+                searched = table.size() < 7 ? 0 : table.size() - 7;
                 std::int64_t at = offset + static_cast<std::int64_t>(table.size());
                 if (at >= length || table.size() > kMaxTableBytes)
                     return chain;
