@@ -2,6 +2,7 @@
 // desktop program, lays the options over it for this run only and stamps the files it is given.
 #include "app/core/magick_image_converter.h"
 #include "cli/interrupt.h"
+#include "engine/poppler_globals.h"
 #include "cli/job.h"
 #include "cli/options.h"
 #include "cli/parallel_run.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // One set of poppler parameters for listing and stamping every file.
+    const engine::PopplerGlobalsScope popplerGlobals;
     auto prepared = cli::PrepareJob(options);
     if (const auto *error = std::get_if<cli::UsageError>(&prepared))
         return UsageFailure(*error);

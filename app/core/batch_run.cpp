@@ -3,6 +3,7 @@
 #include "app/core/document_open.h"
 #include "app/core/document_stamping.h"
 #include "app/core/staging_folder.h"
+#include "engine/poppler_globals.h"
 #include "engine/stamper.h"
 #include "platform/folders.h"
 
@@ -104,6 +105,7 @@ void BatchRun::Wait()
 
 void BatchRun::Execute()
 {
+    const engine::PopplerGlobalsScope popplerGlobals;
     const std::size_t count = files_.size();
     for (std::size_t row = 0; row < count && !stopRequested_; ++row) {
         observer_.RowSelected(row);

@@ -2,6 +2,7 @@
 #include "app/gui/icons.h"
 #include "app/gui/main_window.h"
 #include "app/gui/single_instance.h"
+#include "engine/poppler_globals.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     if (!instance.Acquire())
         return 0;
 
+    // One set of poppler parameters for every file listed and stamped.
+    const engine::PopplerGlobalsScope popplerGlobals;
     QApplication::setWindowIcon(gui::AppIcon());
     gui::MainWindow window;
     window.show();
