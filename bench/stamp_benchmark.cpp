@@ -1,6 +1,7 @@
 // Stamping speed and memory: "Page \p of \c" on every page of generated documents
 // of 10 to 5000 pages, and on page 1 only of the largest. Not a test: run it by
 // hand (build/bench/stamp_benchmark [folder [--keep]]) and compare the numbers.
+#include "engine/poppler_globals.h"
 #include "engine/stamper.h"
 #include "writer/page_update.h"
 #include "writer/save.h"
@@ -78,6 +79,8 @@ int main(int argc, char **argv)
 {
     std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "plattero-bench";
     std::filesystem::create_directories(folder);
+    // Set up once, as a batch does; the measuring children inherit them.
+    const engine::PopplerGlobalsScope popplerGlobals;
     std::printf("| pages | stamped | seconds | CPU seconds | pages/s | peak MiB |\n|---|---|---|---|---|---|\n");
     for (int pages : {10, 100, 1000, 5000}) {
         std::string source = (folder / ("source-" + std::to_string(pages) + ".pdf")).string();
