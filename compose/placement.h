@@ -8,24 +8,13 @@
 // the page box, y growing downward; the content stream uses PDF user space (y up).
 #pragma once
 
+#include "compose/position_code.h"
+
 namespace writer {
 struct Writer;
 }
 
 namespace compose {
-
-// Position codes of the stamp records; 0 or more is an explicit distance.
-enum PositionCode : int {
-    kTopLeft = -1,
-    kTopCenter = -2,
-    kTopRight = -3,
-    kCenterRight = -4,
-    kBottomRight = -5,
-    kBottomCenter = -6,
-    kBottomLeft = -7,
-    kCenterLeft = -8,
-    kCenter = -9,
-};
 
 // Distance every anchor keeps from the edges it touches.
 constexpr int kPlacementMargin = 1;

@@ -2,22 +2,15 @@
 // Strings are Windows-1252 text; the job keeps its own copies.
 #pragma once
 
+#include "compose/position_code.h"
+
 #include <cstdint>
 
 namespace engine {
 
 // Position codes; a value of 0 or more is a distance from the left or top edge.
-enum PositionCode : int {
-    kTopLeft = -1,
-    kTopCenter = -2,
-    kTopRight = -3,
-    kCenterRight = -4,
-    kBottomRight = -5,
-    kBottomCenter = -6,
-    kBottomLeft = -7,
-    kCenterLeft = -8,
-    kCenter = -9,
-};
+using compose::PositionCode;
+using enum compose::PositionCode;
 
 enum Alignment : int {
     kAlignLeft = 16,
