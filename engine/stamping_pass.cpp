@@ -1,9 +1,11 @@
 #include "engine/stamping_pass.h"
 
+#include "engine/content_stack.h"
 #include "engine/progress.h"
 #include "engine/rebuild.h"
 #include "engine/stamp_drawing.h"
 #include "engine/stamper.h"
+#include "writer/content_stream.h"
 #include "writer/page_update.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
@@ -16,6 +18,28 @@ void DrawStamps(writer::Writer *w, const StampJob &job)
 {
     for (const StampEntry &stamp : job.stamps())
         DrawStamp(w, stamp); // a stamp that cannot be drawn is skipped
+}
+
+// Writes `count` times the operator into a stream of its own in the given layer.
+void WriteLevels(writer::Writer *w, const char *op, int count, bool underlay)
+{
+    if (count <= 0)
+        return;
+    const int first = writer::CurrentStreamIndex(w);
+    for (int i = 0; i < count; ++i)
+        writer::WriteText(w, op);
+    writer::NextContentStream(w);
+    writer::SetStreamLayer(w, first, underlay);
+}
+
+// The update wraps the page's content in "q" and "Q". A content that pops more states than it
+// pushed gets that many more pushes before it, and the states it pops or leaves pushed are
+// popped after it, so that the overlay stamps start from the state before the page's content.
+void BalancePageContent(writer::Writer *w, writer::SourceDocument &source, int pageNumber)
+{
+    const StackBalance balance = PageStackBalance(source, pageNumber);
+    WriteLevels(w, "q ", balance.deficit, true);
+    WriteLevels(w, "Q ", balance.Closing(), false);
 }
 
 // Stamps the selected pages through an update of the document itself.
@@ -42,6 +66,7 @@ void StampPage(Stamper &stamper, const StampJob &job, int pageNumber)
     writer::SourceDocument *source = stamper.reader();
     if (!source || !writer::BeginPageUpdate(w, *source, pageNumber))
         return;
+    BalancePageContent(w, *source, pageNumber);
     DrawStamps(w, job);
     writer::EndPageUpdate(w, *source);
 }
