@@ -203,6 +203,9 @@ FileResult BatchRun::StampFile(std::size_t row)
         for (const LeftOutStamp &stamp : leftOut)
             observer_.StampLeftOut(row, stamp.stamp, stamp.reason);
     }
+    // Below 0: the document had to be rebuilt and the new file could not be written whole.
+    if (processed < 0)
+        return failed("the rebuilt document could not be written (is the disk full?)");
     if (processed < 1)
         return failed("the stamps could not be applied");
     if (closed != 1)
