@@ -404,7 +404,10 @@ def main():
     profiled, chain, hot = (None, [], [])
     if not args.no_profile and not args.quick:
         say("callgrind")
-        profiled, chain, hot = callgrind_profile(args, documents, profile, scratch)
+        try:
+            profiled, chain, hot = callgrind_profile(args, documents, profile, scratch)
+        except (OSError, subprocess.CalledProcessError) as error:
+            say(f"no profile: {error}")
     load_after = os.getloadavg()[0]
 
     ours = tool_list[0].name
