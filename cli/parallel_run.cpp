@@ -61,14 +61,9 @@ private:
 };
 
 ParallelRun::ParallelRun(app::BatchObserver &observer, std::size_t jobs, const ConverterFactory &makeConverter)
-    : observer_(observer), jobs_(jobs > 0 ? jobs : 1), sequential_(observer, makeConverter())
+    : observer_(observer), jobs_(jobs > 0 ? jobs : 1), makeConverter_(makeConverter),
+      sequential_(observer, makeConverter())
 {
-    // The converters are made here, on the calling thread, so that whatever their library sets
-    // up once for the process is done before any worker starts.
-    if (jobs_ > 1) {
-        for (std::size_t i = 0; i < jobs_; ++i)
-            workers_.push_back(std::make_unique<Worker>(*this, makeConverter()));
-    }
 }
 
 ParallelRun::~ParallelRun() = default;
@@ -99,16 +94,22 @@ void ParallelRun::Run(std::vector<app::FileEntry> files, app::BatchSettings sett
     done_.assign(files_.size(), false);
     firstNotStarted_ = 0;
     doneCount_ = 0;
+    inProgress_ = 0;
+    oneStamped_ = false;
     RunInParallel();
 }
 
 void ParallelRun::RunInParallel()
 {
     const std::size_t count = files_.size();
+    // The converters are made on this thread, so that whatever their library sets up once for
+    // the process is done before any worker starts.
+    const std::size_t workers = std::min(jobs_, count);
+    while (workers_.size() < workers)
+        workers_.push_back(std::make_unique<Worker>(*this, makeConverter_()));
     observer_.RunningChanged(true);
     // The calling thread is the first worker, so the run goes on with fewer threads when the
     // system refuses one.
-    const std::size_t workers = std::min(workers_.size(), count);
     for (std::size_t i = 1; i < workers; ++i) {
         Worker &worker = *workers_[i];
         try {
@@ -147,6 +148,7 @@ void ParallelRun::Work(Worker &worker)
                 rowDone_.wait(lock);
             }
             started_[row] = true;
+            ++inProgress_;
             observer_.RowSelected(row);
         }
         // files_ and settings_ stay as they are until every worker has ended.
@@ -155,6 +157,8 @@ void ParallelRun::Work(Worker &worker)
             std::lock_guard lock(mutex_);
             done_[row] = true;
             ++doneCount_;
+            --inProgress_;
+            oneStamped_ = oneStamped_ || result.outcome == app::FileOutcome::Succeeded;
             results_[row] = std::move(result);
             observer_.FileDone(row, results_[row]);
             observer_.Progress(static_cast<int>(100 * doneCount_ / count));
@@ -168,6 +172,11 @@ std::size_t ParallelRun::NextReadyRow()
     const std::size_t count = files_.size();
     while (firstNotStarted_ < count && started_[firstNotStarted_])
         ++firstNotStarted_;
+    // One file at a time until one has been stamped: what the libraries set up on first use
+    // (ImageMagick's coder and delegate lists, fontconfig's caches) is then in place before a
+    // second thread reads it. Every file gets the same stamps, so one sets up what all need.
+    if (!oneStamped_ && inProgress_ > 0)
+        return count;
     for (std::size_t row = firstNotStarted_; row < count; ++row) {
         if (started_[row])
             continue;

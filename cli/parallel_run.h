@@ -8,7 +8,15 @@
 // RowSelected, its RowStatus texts, StampLeftOut and FileDone, Progress after each file, and at
 // the end Progress(0), RunningChanged(false) and RowSelected(0). With N > 1 the calls come from
 // several threads, never two at a time, and the files' calls interleave in the order they happen.
-// Rows that read or write a common file are stamped in row order (see row_order.h).
+// Rows that read or write a common file are stamped in row order (see row_order.h), and files
+// are stamped one at a time until one has been stamped (see NextReadyRow).
+//
+// Threads rather than processes, because documents share nothing mutable in one process: the
+// engine's state lives in each Stamper and Writer; poppler's parameters are made once under a
+// lock (and its caches lock themselves); fontconfig and ImageMagick are thread-safe once set up,
+// which the converters' construction and the first stamped file do with no second thread at work;
+// nothing changes the locale, and numbers are written without it; temporary and staging folders
+// get unique names (mkdtemp).
 #pragma once
 
 #include "app/core/batch_run.h"
@@ -50,26 +58,30 @@ private:
 
     void RunInParallel();
     void Work(Worker &worker);
-    // The first row not started yet whose earlier rows are all done; count when there is none.
-    // Called with mutex_ held.
+    // The first row not started yet whose earlier rows are all done; count when there is none,
+    // or while no file has been stamped yet and one is in progress. Called with mutex_ held.
     std::size_t NextReadyRow();
 
     app::BatchObserver &observer_;
     std::size_t jobs_;
+    ConverterFactory makeConverter_;
     app::BatchRun sequential_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::atomic<bool> stopRequested_{false};
     bool parallel_ = false;
 
-    // The run in parallel; everything below is guarded by mutex_.
+    // The run in parallel: set before the workers start and only read while they run,
     std::vector<app::FileEntry> files_;
     app::BatchSettings settings_;
     std::vector<std::vector<std::size_t>> waitFor_;
+    // and guarded by mutex_ (which also keeps the observer's calls apart).
     std::vector<app::FileResult> results_;
     std::vector<bool> started_;
     std::vector<bool> done_;
     std::size_t firstNotStarted_ = 0;
     std::size_t doneCount_ = 0;
+    std::size_t inProgress_ = 0;
+    bool oneStamped_ = false;
     std::mutex mutex_;
     std::condition_variable rowDone_;
 };

@@ -108,27 +108,30 @@ TEST(CliJobs, FailuresAmongTheFilesAreReported)
 
 // Rows that write one file: the later row's result stands, as when they run one after the other.
 // The earlier row is the slower file, so that a later row started beside it would finish first.
+// A first, unrelated file is stamped before them (the run goes parallel after one file).
 TEST(CliJobs, RowsSharingAFileKeepTheirOrder)
 {
     Home home;
     TempDir first, second, out;
+    const auto lead = CopyCorpusFile("pdf11-no-info.pdf", first.path());
     std::filesystem::copy_file(CorpusDir() / "big-352p-linearized-cropbox.pdf", first / "report.pdf");
     std::filesystem::copy_file(CorpusDir() / "libreoffice-writer-simple.pdf", second / "report.pdf");
     const std::string later = ReadFile(second / "report.pdf");
-    const auto copies = RunCli(home, {"--jobs", "2", "--text", "Draft", "--output", out.path().string(),
+    const auto copies = RunCli(home, {"--jobs", "2", "--text", "Draft", "--output", out.path().string(), lead.string(),
                                       (first / "report.pdf").string(), (second / "report.pdf").string()});
     EXPECT_EQ(copies.exitCode, 0) << copies.out << copies.err;
     ExpectStampedUpdateOf(out / "report.pdf", later);
     EXPECT_EQ(PdfinfoPages(out / "report.pdf"), 1);
-    EXPECT_EQ(batch_checks::Names(out.path()), std::set<std::string>{"report.pdf"}) << "no staging folder is left";
+    EXPECT_EQ(batch_checks::Names(out.path()), (std::set<std::string>{"pdf11-no-info.pdf", "report.pdf"}))
+        << "no staging folder is left";
 
     // One file named twice (once through a link) is stamped twice, one update after the other.
     TempDir in;
     const auto file = CopyCorpusFile("chrome-skia-45p.pdf", in.path());
     const std::string original = ReadFile(file);
     std::filesystem::create_symlink(file, in / "link.pdf");
-    const auto twice = RunCli(home, {"--jobs", "2", "--mode", "overwrite", "--text", "Twice", file.string(),
-                                     (in / "link.pdf").string(), file.string()});
+    const auto twice = RunCli(home, {"--jobs", "2", "--mode", "overwrite", "--text", "Twice", lead.string(),
+                                     file.string(), (in / "link.pdf").string(), file.string()});
     EXPECT_EQ(twice.exitCode, 0) << twice.out << twice.err;
     ExpectStampedUpdateOf(file, original);
     const auto updates = [](const std::string &bytes) {
