@@ -20,7 +20,7 @@ void BeginContentStream(Writer *writer)
         WriteText(writer, "/Filter /FlateDecode ");
     // The keyword is followed by CR LF: a lone CR is not a valid end of line there.
     WriteText(writer, ">>  stream\r\n");
-    BeginStreamData(writer, id, 0);
+    BeginStreamData(writer, id, 0, StreamSize::Small);
     page.dataStartPosition = CurrentPosition(writer);
     page.graphics.contentState = kContentPage;
 }

@@ -120,6 +120,45 @@ void AppendEntries(std::string &text, std::size_t dictOpen, const std::string &e
 }
 
 // What the rewritten page needs of what it inherited from its old ancestors.
+enum InheritedKind { kInheritedMediaBox = 0, kInheritedCropBox = 1 };
+
+// What a page inherits depends only on its /Parent, so pages of one parent share
+// the answer and the ancestors are read once, not once per page.
+template <typename Compute>
+std::string InheritedOnce(Writer *writer, const Object &pageObject, InheritedKind kind, Compute compute)
+{
+    const Object &parent = pageObject.dictLookupNF("Parent");
+    if (!parent.isRef())
+        return compute();
+    const long key = static_cast<long>(parent.getRefNum()) * 2 + kind;
+    auto known = writer->inheritedBoxes.find(key);
+    if (known != writer->inheritedBoxes.end())
+        return known->second;
+    std::string text = compute();
+    writer->inheritedBoxes.emplace(key, text);
+    return text;
+}
+
+// The text of the crop box (or else media box) of the page's nearest ancestor
+// that has one; empty when none has.
+std::string NearestAncestorBox(XRef *xref, const Object &pageObject)
+{
+    std::set<int> seen;
+    Object node = pageObject.dictLookup("Parent");
+    for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
+        Object box = node.dictLookup("CropBox");
+        if (!IsBox(box))
+            box = node.dictLookup("MediaBox");
+        if (IsBox(box))
+            return BoxText(box);
+        const Object &parent = node.getDict()->lookupNF("Parent");
+        if (!parent.isRef() || !seen.insert(parent.getRefNum()).second)
+            break;
+        node = FetchChecked(xref, parent.getRef());
+    }
+    return {};
+}
+
 void AddInheritedAttributes(Writer *writer, XRef *xref, const Object &pageObject, Page *page, std::string &text,
                             std::size_t open)
 {
@@ -127,26 +166,18 @@ void AddInheritedAttributes(Writer *writer, XRef *xref, const Object &pageObject
     const bool ownCrop = FindDictEntry(text, open, "CropBox").has_value();
     if (!ownMedia && !ownCrop) {
         // The nearest ancestor's crop box (or media box) becomes the page's media box.
-        std::set<int> seen;
-        Object node = pageObject.dictLookup("Parent");
-        for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
-            Object box = node.dictLookup("CropBox");
-            if (!IsBox(box))
-                box = node.dictLookup("MediaBox");
-            if (IsBox(box)) {
-                AppendEntries(text, open, "/MediaBox " + BoxText(box));
-                break;
-            }
-            const Object &parent = node.getDict()->lookupNF("Parent");
-            if (!parent.isRef() || !seen.insert(parent.getRefNum()).second)
-                break;
-            node = FetchChecked(xref, parent.getRef());
-        }
+        std::string box = InheritedOnce(writer, pageObject, kInheritedMediaBox,
+                                        [&] { return NearestAncestorBox(xref, pageObject); });
+        if (!box.empty())
+            AppendEntries(text, open, "/MediaBox " + box);
     } else if (ownMedia && !ownCrop) {
         // An inherited crop box would be lost with the old parent: the page keeps it.
-        Object crop = InheritedBox(xref, pageObject, "CropBox");
-        if (IsBox(crop))
-            AppendEntries(text, open, "/CropBox " + BoxText(crop));
+        std::string crop = InheritedOnce(writer, pageObject, kInheritedCropBox, [&] {
+            Object box = InheritedBox(xref, pageObject, "CropBox");
+            return IsBox(box) ? BoxText(box) : std::string();
+        });
+        if (!crop.empty())
+            AppendEntries(text, open, "/CropBox " + crop);
     }
     if (!FindDictEntry(text, open, "Rotate")) {
         int rotation = page ? page->getRotate() : 0;
@@ -319,7 +350,6 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
         return; // the streams stay unreferenced; the page keeps its old dictionary
 
     std::string text = std::to_string(ref.num) + " " + std::to_string(ref.gen) + " obj ";
-    text.reserve(360448);
     SerializeOptions options;
     options.mode = SerializeMode::InlineArrays;
     options.xref = xref;

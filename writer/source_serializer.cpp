@@ -3,6 +3,7 @@
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
 #include "writer/string_encryption.h"
+#include "writer/text_scan.h"
 #include "writer/writer.h"
 
 #include <Object.h>
@@ -32,6 +33,36 @@ void AppendSourceString(std::string &text, std::string_view bytes)
 
 void Serialize(Writer *writer, const Object &object, std::string &text, const SerializeOptions &options, int depth);
 
+// Whether the object `ref` names may be an array, judged by the first bytes of its
+// text in the document being updated; poppler is asked only when they begin with
+// "[" or do not read plainly. Fetching each referenced value of a page (its parent
+// node, its content stream) merely to learn it is no array cost more than the rest
+// of the page's rewrite.
+bool MayBeArray(Writer *writer, XRef *xref, const Ref &ref)
+{
+    if (!xref || !writer->sourceDocument || !writer->file || ref.num < 0 || ref.num >= xref->getNumObjects())
+        return true;
+    XRefEntry *entry = xref->getEntry(ref.num, false);
+    if (!entry || entry->type != xrefEntryUncompressed || entry->gen != ref.gen || entry->offset <= 0 ||
+        entry->offset >= writer->source.fileLength)
+        return true;
+    char window[64];
+    const std::size_t read = writer->file->ReadAt(entry->offset, window, sizeof window);
+    const std::string_view text(window, read);
+    long long number = -1, generation = -1;
+    std::size_t pos = ReadNumber(text, SkipWhitespace(text, 0), &number);
+    if (pos == kNotFound || number != ref.num)
+        return true;
+    pos = ReadNumber(text, pos, &generation);
+    if (pos == kNotFound || generation != ref.gen)
+        return true;
+    pos = SkipWhitespace(text, pos);
+    if (text.compare(pos, 3, "obj") != 0)
+        return true;
+    pos = SkipWhitespace(text, pos + 3);
+    return pos >= text.size() || text[pos] == '[';
+}
+
 void SerializeDictEntries(Writer *writer, Dict *dict, std::string &text, const SerializeOptions &options, int depth,
                           bool topLevel)
 {
@@ -46,7 +77,8 @@ void SerializeDictEntries(Writer *writer, Dict *dict, std::string &text, const S
         text += EscapeSourceName(key);
         text.push_back(' ');
         const Object &value = dict->getValNF(i);
-        if (options.mode == SerializeMode::InlineArrays && value.isRef()) {
+        if (options.mode == SerializeMode::InlineArrays && value.isRef() &&
+            MayBeArray(writer, options.xref, value.getRef())) {
             Object resolved = FetchChecked(options.xref, value.getRef());
             if (resolved.isArray()) {
                 Serialize(writer, resolved, text, options, depth + 1);

@@ -9,7 +9,62 @@
 
 namespace writer {
 
-void BeginStreamData(Writer *writer, long id, int generation)
+namespace {
+
+// zlib's default memory level, and a small one whose hash table is a sixteenth of it.
+constexpr int kLargeMemLevel = 8;
+constexpr int kSmallMemLevel = 4;
+
+bool PrepareCompressor(OutputBuffer &out, int level, int memLevel)
+{
+    if (out.compressorReady && (out.compressorLevel != level || out.compressorMemLevel != memLevel)) {
+        deflateEnd(&out.zstream);
+        out.compressorReady = false;
+    }
+    if (out.compressorReady && deflateReset(&out.zstream) == Z_OK)
+        return true;
+    if (out.compressorReady)
+        deflateEnd(&out.zstream);
+    out.zstream = z_stream{};
+    out.compressorReady =
+        deflateInit2(&out.zstream, level, Z_DEFLATED, MAX_WBITS, memLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+    out.compressorLevel = level;
+    out.compressorMemLevel = memLevel;
+    return out.compressorReady;
+}
+
+// Streams up to this size are kept in their compressed form for reuse.
+constexpr std::size_t kShortStream = 32;
+constexpr std::size_t kMaxShortStreams = 64;
+
+// The collected bytes of a content stream, compressed in one go.
+std::string CompressCollected(Writer *writer)
+{
+    OutputBuffer &out = writer->output;
+    const bool isShort = out.collected.size() <= kShortStream;
+    if (isShort) {
+        auto known = out.compressedShortStreams.find(out.collected);
+        if (known != out.compressedShortStreams.end())
+            return known->second;
+    }
+    if (!PrepareCompressor(out, std::clamp(writer->compressLevel, 1, 9), kSmallMemLevel))
+        return out.collected; // as the streaming compressor does when it cannot start
+    z_stream &z = out.zstream;
+    std::string compressed(deflateBound(&z, static_cast<uLong>(out.collected.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(out.collected.data());
+    z.avail_in = static_cast<uInt>(out.collected.size());
+    z.next_out = reinterpret_cast<Bytef *>(compressed.data());
+    z.avail_out = static_cast<uInt>(compressed.size());
+    deflate(&z, Z_FINISH); // the bound leaves room for everything
+    compressed.resize(compressed.size() - z.avail_out);
+    if (isShort && out.compressedShortStreams.size() < kMaxShortStreams)
+        out.compressedShortStreams.emplace(out.collected, compressed);
+    return compressed;
+}
+
+} // namespace
+
+void BeginStreamData(Writer *writer, long id, int generation, StreamSize size)
 {
     if (!IsValid(writer) || writer->output.streamActive)
         return;
@@ -22,9 +77,13 @@ void BeginStreamData(Writer *writer, long id, int generation)
         writer->streamEncryptor.Begin(writer->encryption, out.objectNumber, generation);
     if (writer->compressLevel == 0)
         return;
-    out.zstream = z_stream{};
-    if (deflateInit(&out.zstream, std::clamp(writer->compressLevel, 1, 9)) == Z_OK)
-        out.compressing = true;
+    if (size == StreamSize::Small) {
+        out.collecting = true;
+        out.collected.clear();
+        return;
+    }
+    out.compressing = PrepareCompressor(out, std::clamp(writer->compressLevel, 1, 9),
+                                        size == StreamSize::Small ? kSmallMemLevel : kLargeMemLevel);
 }
 
 void StreamDataProduced(Writer *writer, std::size_t offset, std::size_t count)
@@ -40,6 +99,11 @@ void EndStreamData(Writer *writer)
     if (!IsValid(writer) || !writer->output.streamActive)
         return;
     OutputBuffer &out = writer->output;
+    if (out.collecting) {
+        out.collecting = false;
+        const std::string compressed = CompressCollected(writer);
+        WriteBytes(writer, compressed.data(), compressed.size());
+    }
     if (out.compressing) {
         z_stream &z = out.zstream;
         z.next_in = nullptr;
@@ -58,8 +122,7 @@ void EndStreamData(Writer *writer)
             if (result != Z_OK && result != Z_BUF_ERROR)
                 break; // Z_STREAM_END, or an error: the stream ends with what was produced
         }
-        deflateEnd(&z);
-        out.compressing = false;
+        out.compressing = false; // the compressor stays ready for the next stream
     }
     if (IsOutputEncrypted(writer)) {
         std::string_view data(out.data.data() + out.streamStart, out.fill - out.streamStart);

@@ -8,8 +8,12 @@ namespace writer {
 
 struct Writer;
 
+// How much data a stream is expected to hold: a small one (a page's content
+// stream) gets a compressor with small tables, which are quicker to reset.
+enum class StreamSize { Small, Large };
+
 // Starts the data of a stream that belongs to local object `id`.
-void BeginStreamData(Writer *writer, long id, int generation);
+void BeginStreamData(Writer *writer, long id, int generation, StreamSize size = StreamSize::Large);
 // Finishes the compressor and encrypts what is left; the data is then complete in the buffer.
 void EndStreamData(Writer *writer);
 

@@ -142,6 +142,7 @@ void ResetWriter(Writer *writer)
     writer->rewrittenObjects.clear();
     writer->pagesAdded = false;
     writer->rewrittenSourceTexts.clear();
+    writer->inheritedBoxes.clear();
     writer->rootId = 0;
     writer->infoId = 0;
     writer->info.Clear();
@@ -161,8 +162,9 @@ void DeleteWriter(Writer *writer)
 {
     if (!IsValid(writer))
         return;
-    if (writer->output.compressing) {
+    if (writer->output.compressorReady) {
         deflateEnd(&writer->output.zstream);
+        writer->output.compressorReady = false;
         writer->output.compressing = false;
     }
     if (writer->file) {
@@ -180,7 +182,9 @@ void WriteBytes(Writer *writer, const void *bytes, std::size_t count)
 {
     if (!IsValid(writer) || count == 0)
         return;
-    if (writer->output.compressing)
+    if (writer->output.collecting)
+        writer->output.collected.append(static_cast<const char *>(bytes), count);
+    else if (writer->output.compressing)
         AppendCompressed(writer, static_cast<const char *>(bytes), count);
     else
         AppendRaw(writer, static_cast<const char *>(bytes), count);

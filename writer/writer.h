@@ -75,6 +75,16 @@ struct OutputBuffer {
     bool streamActive = false;       // stream data is being written (no flush until it ends)
     std::size_t streamStart = 0;     // where the current stream's data began in the buffer
     z_stream zstream{};
+    // The compressor is set up once and reset for each stream: setting it up costs
+    // more than compressing a stamp.
+    bool compressorReady = false;
+    int compressorLevel = 0;
+    int compressorMemLevel = 0;
+    // A page's content streams are collected and compressed when they end: most hold
+    // a few bytes ("q ", "Q ", nothing), whose compressed form is kept and reused.
+    bool collecting = false;
+    std::string collected;
+    std::unordered_map<std::string, std::string> compressedShortStreams;
     long objectNumber = 0;           // the object being written (for its key)
     int objectGeneration = 0;
 };
@@ -145,6 +155,8 @@ struct Writer {
     // The latest text written for a source object rewritten by this update
     // (stamped pages, shared resource objects), so later edits build on it.
     std::unordered_map<long, std::string> rewrittenSourceTexts;
+    // Box texts pages inherit, by their /Parent's object number (see page_update.cpp).
+    std::unordered_map<long, std::string> inheritedBoxes;
     SourceDocument *sourceDocument = nullptr; // the update's source (borrowed)
 
     // Pages selected for stamping: one byte per page, page 1 first.
