@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 
 namespace compose {
@@ -22,16 +21,6 @@ constexpr double kLargestDrawnSide = 1 << 24;
 int WholePoints(double length)
 {
     return static_cast<int>(std::trunc(std::clamp(length, -kLargestDrawnSide, kLargestDrawnSide)));
-}
-
-// The first bytes of the file; shorter when it is shorter or cannot be read.
-std::string FirstBytes(const char *path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes(kImageSignatureBytes, '\0');
-    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-    return bytes;
 }
 
 } // namespace
@@ -133,7 +122,7 @@ int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
     if (!writer::IsValid(w) || params.sourceKind != 0 || !params.source)
         return 0;
     const std::string path = params.source;
-    const std::string bytes = FirstBytes(path.c_str());
+    const std::string bytes = images::FileSignature(w, path, kImageSignatureBytes);
     if (bytes.size() < kImageSignatureBytes)
         return 0;
     const ImageKind kind = ImageKindOf(bytes);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 namespace images {
 
@@ -107,6 +108,21 @@ ImageTable &TableOf(writer::Writer *w)
     if (!w->imageTable)
         w->imageTable = std::unique_ptr<ImageTable, void (*)(ImageTable *)>(new ImageTable(), &DeleteTable);
     return *w->imageTable;
+}
+
+std::string FileSignature(writer::Writer *w, const std::string &path, std::size_t count)
+{
+    ImageTable &table = TableOf(w);
+    const std::string key = w->resourcePrefix + '\n' + path;
+    auto known = table.signatures.find(key);
+    if (known != table.signatures.end() && known->second.size() >= count)
+        return known->second.substr(0, count);
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    table.signatures[key] = bytes;
+    return bytes;
 }
 
 int OpenImageFile(writer::Writer *w, std::string_view kind, const std::string &path, std::string_view options,

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace writer {
@@ -52,6 +53,8 @@ public:
     void Release(int index);
 
     std::vector<WrittenImage> written;
+    // The first bytes of picture files, by document prefix and path (see FileSignature).
+    std::unordered_map<std::string, std::string> signatures;
 
 private:
     std::vector<ImageRecord> slots_;
@@ -59,6 +62,11 @@ private:
 
 // The writer's table, created on first use.
 ImageTable &TableOf(writer::Writer *writer);
+
+// The first `count` bytes of the file at `path` (fewer when it is shorter or cannot
+// be read), read once per document: a picture stamped on every page would
+// otherwise have its file opened again for each page.
+std::string FileSignature(writer::Writer *writer, const std::string &path, std::size_t count);
 
 // Loads `path` as `kind` ("jpeg", "png", "gif", "tiff", any case) and writes its
 // image object (strips: one object each, consecutive XObject entries). `options`
