@@ -36,7 +36,7 @@ KidKind KindFromText(XRef *xref, BlockReader &bytes, const Ref &ref)
     XRefEntry *entry = ref.num >= 0 && ref.num < xref->getNumObjects() ? xref->getEntry(ref.num, false) : nullptr;
     if (!entry || entry->type != xrefEntryUncompressed || entry->gen != ref.gen || entry->offset <= 0)
         return KidKind::Unknown;
-    for (std::size_t window = 2048; window <= kMaxDictionaryText; window *= 8) {
+    for (std::size_t window = 512; window <= kMaxDictionaryText; window *= 8) {
         std::string_view text = bytes.Read(entry->offset, window);
         std::size_t pos = SkipWhitespace(text, 0);
         long long number = -1, generation = -1;
@@ -52,20 +52,44 @@ KidKind KindFromText(XRef *xref, BlockReader &bytes, const Ref &ref)
         pos = SkipWhitespace(text, pos + 3);
         if (text.compare(pos, 2, "<<") != 0)
             return KidKind::Unknown;
-        if (FindMatchingEnd(text, pos) == kNotFound) {
-            if (text.size() < window)
-                return KidKind::Unknown;  // the file ends inside the dictionary
-            continue;                     // read more
-        }
-        auto type = FindDictEntry(text, pos, "Type");
-        if (type) {
-            std::string_view value = Trim(text.substr(type->valuePos, type->valueEnd - type->valuePos));
-            if (value.empty() || value[0] != '/' || value.find('#') != std::string_view::npos)
+        // One pass over the entries finds /Type and /Kids and the dictionary's end.
+        std::string_view type;
+        bool hasKids = false, closed = false;
+        std::size_t at = pos + 2;
+        for (int entries = 0; entries < 4096; ++entries) {
+            at = SkipWhitespace(text, at);
+            if (at >= text.size())
+                break;
+            if (text.compare(at, 2, ">>") == 0) {
+                closed = true;
+                break;
+            }
+            if (text[at] != '/')
                 return KidKind::Unknown;
-            if (value == "/Page")
+            const std::size_t keyEnd = TokenEnd(text, at + 1);
+            const std::string_view key = text.substr(at + 1, keyEnd - at - 1);
+            const std::size_t valuePos = SkipWhitespace(text, keyEnd);
+            const std::size_t valueEnd = SkipValue(text, valuePos);
+            if (valueEnd == valuePos || valueEnd > text.size())
+                break; // cut off by the window, or no value
+            if (key == "Type")
+                type = Trim(text.substr(valuePos, valueEnd - valuePos));
+            else if (key == "Kids")
+                hasKids = true;
+            at = valueEnd;
+        }
+        if (!closed) {
+            if (text.size() < window)
+                return KidKind::Unknown; // the file ends inside the dictionary
+            continue;                    // read more
+        }
+        if (!type.empty()) {
+            if (type[0] != '/' || type.find('#') != std::string_view::npos)
+                return KidKind::Unknown;
+            if (type == "/Page")
                 return KidKind::Page;
         }
-        return FindDictEntry(text, pos, "Kids") ? KidKind::Node : KidKind::Page;
+        return hasKids ? KidKind::Node : KidKind::Page;
     }
     return KidKind::Unknown;
 }

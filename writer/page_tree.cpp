@@ -2,6 +2,8 @@
 
 #include "writer/writer.h"
 
+#include <charconv>
+
 namespace writer {
 
 namespace {
@@ -12,10 +14,18 @@ struct TreeWalk {
     LeafCallback afterLeaf;
 };
 
+// "N G R " for one page: written directly, as a tree lists every page of the document.
 void WriteKid(Writer *writer, int page)
 {
     auto index = static_cast<std::size_t>(page);
-    WriteFormatted(writer, "%ld %d R ", ObjectNumber(writer, writer->pageIds[index]), writer->pageGenerations[index]);
+    char text[48];
+    char *end = std::to_chars(text, text + 20, ObjectNumber(writer, writer->pageIds[index])).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, end + 12, writer->pageGenerations[index]).ptr;
+    *end++ = ' ';
+    *end++ = 'R';
+    *end++ = ' ';
+    WriteBytes(writer, text, static_cast<std::size_t>(end - text));
 }
 
 void WriteNodeStart(const TreeWalk &walk, long parent, int count)
