@@ -8,6 +8,7 @@
 #include <Stream.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace engine {
@@ -62,14 +63,14 @@ bool AppendDecoded(Object &stream, std::string &content)
         return true; // not a stream: draws nothing
     Stream *data = stream.getStream();
     data->reset();
-    unsigned char buffer[4096];
+    std::array<unsigned char, 4096> buffer{};
     bool fits = true;
-    for (int read; (read = data->doGetChars(static_cast<int>(sizeof buffer), buffer)) > 0;) {
+    for (int read; (read = data->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;) {
         if (content.size() + static_cast<std::size_t>(read) > kMaxContentBytes) {
             fits = false;
             break;
         }
-        content.append(reinterpret_cast<const char *>(buffer), static_cast<std::size_t>(read));
+        content.append(reinterpret_cast<const char *>(buffer.data()), static_cast<std::size_t>(read));
     }
     data->close();
     // Streams of one page are read as one: an operator never runs across two of them.
