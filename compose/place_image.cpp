@@ -43,7 +43,7 @@ void PlaceImage(writer::Writer *writer, int index, double x, double y, double sc
         int entry = image->xobjectIndex + strip;
         SaveState(writer);
         Concat(writer, scale * width, 0, 0, scale * stripHeight, x, y + scale * (height - rowsDrawn - stripHeight));
-        writer::WriteText(writer, "/" + writer::XObjectResourceName(writer, entry) + " Do ");
+        writer::WriteText(writer, std::string("/").append(writer::XObjectResourceName(writer, entry)).append(" Do "));
         RestoreState(writer);
         writer::MarkXObjectUsed(writer, entry);
         rowsDrawn += rows;

@@ -1,10 +1,9 @@
 #include "engine/content_stack.h"
 
+#include "writer/plain_stream.h"
 #include "writer/source_document.h"
 
 #include <Object.h>
-#include <PDFDoc.h>
-#include <Page.h>
 #include <Stream.h>
 
 #include <algorithm>
@@ -78,6 +77,34 @@ bool AppendDecoded(Object &stream, std::string &content)
     return fits;
 }
 
+// Appends the content stream `ref` (or, through an array, the streams it lists);
+// false when the limit is reached.
+bool AppendStream(writer::SourceDocument &source, const Ref &ref, std::string &content, int depth = 0)
+{
+    switch (writer::AppendPlainStreamData(source, ref, content, kMaxContentBytes)) {
+    case writer::PlainStreamResult::Appended:
+        content += '\n';
+        return true;
+    case writer::PlainStreamResult::TooLarge:
+        return false;
+    case writer::PlainStreamResult::NotPlain:
+        break;
+    }
+    Object object = writer::FetchChecked(source.xref(), ref);
+    if (object.isArray() && depth == 0) {
+        // /Contents given by reference to an array of streams.
+        const int count = std::min(object.arrayGetLength(), kMaxContentStreams);
+        bool complete = true;
+        for (int i = 0; i < count && complete; ++i) {
+            const Object &element = object.arrayGetNF(i);
+            if (element.isRef())
+                complete = AppendStream(source, element.getRef(), content, depth + 1);
+        }
+        return complete;
+    }
+    return AppendDecoded(object, content);
+}
+
 } // namespace
 
 StackBalance ScanStackBalance(std::string_view text)
@@ -125,32 +152,26 @@ StackBalance ScanStackBalance(std::string_view text)
     return {-lowest, level};
 }
 
-StackBalance PageStackBalance(writer::SourceDocument &source, int pageIndex)
+StackBalance PageStackBalance(writer::SourceDocument &source, const Ref &page)
 {
     XRef *xref = source.xref();
-    if (!source.doc || !xref || pageIndex < 1 || pageIndex > source.doc->getNumPages())
+    if (!xref)
         return {};
-    Page *page = source.doc->getPage(pageIndex);
-    if (!page)
-        return {};
-    Object dictionary = writer::FetchChecked(xref, page->getRef());
+    const Object &dictionary = source.PageObject(page);
     if (!dictionary.isDict())
         return {};
     // A stream, or an array of streams, either of them given by reference.
     const Object &entry = dictionary.dictLookupNF("Contents");
-    Object contents = entry.isRef() ? writer::FetchChecked(xref, entry.getRef()) : entry.copy();
     std::string content;
     bool complete = true;
-    if (contents.isStream()) {
-        complete = AppendDecoded(contents, content);
-    } else if (contents.isArray()) {
-        const int count = std::min(contents.arrayGetLength(), kMaxContentStreams);
+    if (entry.isRef()) {
+        complete = AppendStream(source, entry.getRef(), content);
+    } else if (entry.isArray()) {
+        const int count = std::min(entry.arrayGetLength(), kMaxContentStreams);
         for (int i = 0; i < count && complete; ++i) {
-            const Object &element = contents.arrayGetNF(i);
-            if (!element.isRef())
-                continue;
-            Object stream = writer::FetchChecked(xref, element.getRef());
-            complete = AppendDecoded(stream, content);
+            const Object &element = entry.arrayGetNF(i);
+            if (element.isRef())
+                complete = AppendStream(source, element.getRef(), content);
         }
     }
     return complete ? ScanStackBalance(content) : StackBalance{};

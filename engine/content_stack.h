@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+struct Ref;
+
 namespace writer {
 struct SourceDocument;
 }
@@ -28,8 +30,8 @@ inline constexpr int kMaxStackBalance = 4096;
 // inline images.
 StackBalance ScanStackBalance(std::string_view content);
 
-// The balance of the content streams of page `pageIndex` (1-based), decoded and read as one
+// The balance of the content streams of the page object `page`, decoded and read as one
 // stream; {0, 0} when the content cannot be read or is larger than any page's content should be.
-StackBalance PageStackBalance(writer::SourceDocument &source, int pageIndex);
+StackBalance PageStackBalance(writer::SourceDocument &source, const Ref &page);
 
 } // namespace engine

@@ -5,7 +5,9 @@
 #include "engine/stamping_pass.h"
 #include "writer/encryption.h"
 #include "writer/save.h"
+#include "writer/source_bytes.h"
 #include "writer/source_document.h"
+#include "writer/source_stream.h"
 #include "writer/writer.h"
 
 #include <Catalog.h>
@@ -15,7 +17,6 @@
 #include <Page.h>
 #include <Stream.h>
 #include <XRef.h>
-#include <goo/gfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -89,10 +90,11 @@ int Stamper::OpenDocument(const char *path, const char *ownerPassword, const cha
 
     // poppler reads through a view limited to the original bytes, on its own handle,
     // so what the update appends can never change what it reads.
-    source->gooFile = GooFile::open(dup(source->descriptor));
-    if (!source->gooFile)
+    const int readDescriptor = dup(source->descriptor);
+    if (readDescriptor < 0)
         return kOpenFailed;
-    auto *stream = new FileStream(source->gooFile.get(), 0, true, source->originalLength, Object(objNull));
+    source->bytes = std::make_shared<writer::SourceBytes>(readDescriptor, source->originalLength);
+    auto *stream = new writer::SourceStream(source->bytes, 0, true, source->originalLength, Object(objNull));
     writer::SourceDocument *raw = source.get();
     source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_), nullptr,
                                            [raw] { raw->xrefReconstructed = true; });

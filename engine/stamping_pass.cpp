@@ -10,6 +10,8 @@
 #include "writer/source_document.h"
 #include "writer/writer.h"
 
+#include <Object.h>
+
 namespace engine {
 
 namespace {
@@ -35,9 +37,10 @@ void WriteLevels(writer::Writer *w, const char *op, int count, bool underlay)
 // The update wraps the page's content in "q" and "Q". A content that pops more states than it
 // pushed gets that many more pushes before it, and the states it pops or leaves pushed are
 // popped after it, so that the overlay stamps start from the state before the page's content.
-void BalancePageContent(writer::Writer *w, writer::SourceDocument &source, int pageNumber)
+void BalancePageContent(writer::Writer *w, writer::SourceDocument &source)
 {
-    const StackBalance balance = PageStackBalance(source, pageNumber);
+    const Ref page{static_cast<int>(w->page.objectNumber), w->page.objectGeneration};
+    const StackBalance balance = PageStackBalance(source, page);
     WriteLevels(w, "q ", balance.deficit, true);
     WriteLevels(w, "Q ", balance.Closing(), false);
 }
@@ -66,7 +69,7 @@ void StampPage(Stamper &stamper, const StampJob &job, int pageNumber)
     writer::SourceDocument *source = stamper.reader();
     if (!source || !writer::BeginPageUpdate(w, *source, pageNumber))
         return;
-    BalancePageContent(w, *source, pageNumber);
+    BalancePageContent(w, *source);
     DrawStamps(w, job);
     writer::EndPageUpdate(w, *source);
 }

@@ -63,14 +63,14 @@ std::string PlainDictionaryText(const Object &dict)
 {
     std::string text = "<< ";
     for (int i = 0; i < dict.dictGetLength(); ++i) {
-        text += "/" + EscapeSourceName(dict.dictGetKey(i)) + " ";
+        text.append("/").append(EscapeSourceName(dict.dictGetKey(i))).append(" ");
         Object value = dict.dictGetVal(i);
         if (value.isString()) {
-            text += "<" + HexString(StringOf(value), true) + "> ";
+            text.append("<").append(HexString(StringOf(value), true)).append("> ");
         } else if (value.isDict()) {
             text += PlainDictionaryText(value);
         } else if (value.isName()) {
-            text += "/" + EscapeSourceName(value.getName()) + " ";
+            text.append("/").append(EscapeSourceName(value.getName())).append(" ");
         } else if (value.isInt()) {
             text += std::to_string(value.getInt()) + " ";
         } else if (value.isBool()) {

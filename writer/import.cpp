@@ -100,7 +100,7 @@ public:
                 text += "] ";
                 continue;
             }
-            text += "/" + EscapeSourceName(key) + " ";
+            text.append("/").append(EscapeSourceName(key)).append(" ");
             Value(value, text, options, 1);
         }
         AddInherited(page, text, options);
@@ -166,7 +166,7 @@ private:
             text += "<< ";
             Dict *dict = value.getDict();
             for (int i = 0; i < dict->getLength(); ++i) {
-                text += "/" + EscapeSourceName(dict->getKey(i)) + " ";
+                text.append("/").append(EscapeSourceName(dict->getKey(i))).append(" ");
                 Value(dict->getValNF(i), text, options, depth + 1);
             }
             text += ">> ";
@@ -246,7 +246,7 @@ private:
                     std::string_view key = dict->getKey(i);
                     if (key == "Length")
                         continue;
-                    text += "/" + EscapeSourceName(key) + " ";
+                    text.append("/").append(EscapeSourceName(key)).append(" ");
                     Value(dict->getValNF(i), text, options, 1);
                 }
                 nodes_.push_back({CopyKind::Stream, id, ref.gen, std::move(text), ref});
@@ -427,7 +427,7 @@ void ImportCatalog(Writer *w)
         std::string_view key = dict->getKey(i);
         if (key == "Pages" || !OptionAllows(w, key))
             continue;
-        text += "/" + EscapeSourceName(key) + " ";
+        text.append("/").append(EscapeSourceName(key)).append(" ");
         walker.CopyValue(dict->getValNF(i), text, options);
     }
     text += ">> endobj ";

@@ -21,15 +21,6 @@ constexpr std::size_t kMaxDepth = 64;
 // Page dictionaries larger than this are read through poppler.
 constexpr std::size_t kMaxDictionaryText = 64 * 1024;
 
-std::string_view Trim(std::string_view text)
-{
-    std::size_t begin = SkipWhitespace(text, 0);
-    std::size_t end = text.size();
-    while (end > begin && IsPdfWhitespace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 // "[N G R N G R ...]" at `pos`: the references, or nothing when the array holds
 // anything else or is cut off.
 std::optional<std::vector<Ref>> PlainReferences(std::string_view text, std::size_t pos)
@@ -120,7 +111,7 @@ KidText KindFromText(XRef *xref, BlockReader &bytes, const Ref &ref)
                 if (hasType)
                     return {};
                 hasType = true;
-                type = Trim(text.substr(valuePos, valueEnd - valuePos));
+                type = TrimWhitespace(text.substr(valuePos, valueEnd - valuePos));
             } else if (key == "Kids") {
                 if (hasKids)
                     return {};
@@ -160,6 +151,7 @@ struct Node {
     Ref ref;
     std::vector<Ref> kids;
     std::size_t next = 0;
+    int index = 0;  // in the shape's node list
 };
 
 // The kids of a node read by poppler; empty when /Kids is no array or holds
@@ -181,18 +173,30 @@ std::optional<std::vector<Ref>> KidsOf(const Object &node)
 
 } // namespace
 
-std::optional<std::vector<Ref>> ListPagesFromTree(XRef *xref, BlockReader &bytes, const Ref &root, int expectedCount)
+std::optional<std::vector<Ref>> ListPagesFromTree(XRef *xref, BlockReader &bytes, const Ref &root, int expectedCount,
+                                                  PageTreeShape *shape)
 {
     if (!xref || expectedCount <= 0)
         return std::nullopt;
     std::vector<Ref> pages;
     pages.reserve(static_cast<std::size_t>(expectedCount));
     std::vector<Node> stack;
+    PageTreeShape walked;
 
     auto enter = [&](const Ref &ref, std::optional<std::vector<Ref>> kids) {
         if (!kids || stack.size() >= kMaxDepth)
             return false;
-        stack.push_back(Node{ref, std::move(*kids), 0});
+        const int index = static_cast<int>(walked.nodes.size());
+        walked.nodes.push_back(ref);
+        walked.nodeParent.push_back(stack.empty() ? -1 : stack.back().index);
+        stack.push_back(Node{ref, std::move(*kids), 0, index});
+        return true;
+    };
+    auto addPage = [&](const Ref &ref) {
+        if (static_cast<int>(pages.size()) >= expectedCount)
+            return false;
+        pages.push_back(ref);
+        walked.pageNode.push_back(stack.back().index);
         return true;
     };
     Object top = FetchChecked(xref, root);
@@ -211,9 +215,8 @@ std::optional<std::vector<Ref>> ListPagesFromTree(XRef *xref, BlockReader &bytes
 
         KidText read = KindFromText(xref, bytes, ref);
         if (read.kind == KidKind::Page) {
-            if (static_cast<int>(pages.size()) >= expectedCount)
+            if (!addPage(ref))
                 return std::nullopt;
-            pages.push_back(ref);
             continue;
         }
         if (read.kind == KidKind::Node && read.kids) {
@@ -225,9 +228,8 @@ std::optional<std::vector<Ref>> ListPagesFromTree(XRef *xref, BlockReader &bytes
         Object kid = FetchChecked(xref, ref);
         const KidKind kind = read.kind == KidKind::Unknown ? KindFromObject(kid) : read.kind;
         if (kind == KidKind::Page) {
-            if (static_cast<int>(pages.size()) >= expectedCount)
+            if (!addPage(ref))
                 return std::nullopt;
-            pages.push_back(ref);
         } else if (kind == KidKind::Node) {
             if (!kid.isDict() || !enter(ref, KidsOf(kid)))
                 return std::nullopt;
@@ -236,6 +238,8 @@ std::optional<std::vector<Ref>> ListPagesFromTree(XRef *xref, BlockReader &bytes
     }
     if (static_cast<int>(pages.size()) != expectedCount)
         return std::nullopt;
+    if (shape)
+        *shape = std::move(walked);
     return pages;
 }
 

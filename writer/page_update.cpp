@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace writer {
 
@@ -159,7 +161,7 @@ std::string NearestAncestorBox(XRef *xref, const Object &pageObject)
     return {};
 }
 
-void AddInheritedAttributes(Writer *writer, XRef *xref, const Object &pageObject, Page *page, std::string &text,
+void AddInheritedAttributes(Writer *writer, XRef *xref, const Object &pageObject, int rotation, std::string &text,
                             std::size_t open)
 {
     const bool ownMedia = FindDictEntry(text, open, "MediaBox").has_value();
@@ -180,7 +182,6 @@ void AddInheritedAttributes(Writer *writer, XRef *xref, const Object &pageObject
             AppendEntries(text, open, "/CropBox " + crop);
     }
     if (!FindDictEntry(text, open, "Rotate")) {
-        int rotation = page ? page->getRotate() : 0;
         if (rotation == 90 || rotation == 180 || rotation == 270)
             AppendEntries(text, open, "/Rotate " + std::to_string(rotation) + " ");
     }
@@ -221,7 +222,7 @@ std::vector<long> AddAnnotations(Writer *writer, std::string &text, std::size_t 
     for (std::size_t i = 0; i < writer->page.annotations.size(); ++i) {
         long id = NewObjectId(writer);
         ids.push_back(id);
-        references += " " + std::to_string(ObjectNumber(writer, id)) + " 0 R ";
+        references.append(" ").append(std::to_string(ObjectNumber(writer, id))).append(" 0 R ");
     }
     auto entry = FindDictEntry(text, open, "Annots");
     if (entry) {
@@ -297,25 +298,74 @@ long LeafNumberOf(Writer *writer, int pageIndex)
     return ObjectNumber(writer, writer->pageNodes[leaf]);
 }
 
+// The attributes of tree node `index`, worked out from the root down once.
+const PageAttributes *NodeAttributes(Writer *writer, XRef *xref, int index)
+{
+    SourcePageTree &tree = writer->sourcePageTree;
+    const auto count = static_cast<int>(tree.nodeAttributes.size());
+    std::vector<int> path;
+    for (int node = index; node >= 0 && node < count && !tree.nodeAttributes[static_cast<std::size_t>(node)];
+         node = tree.nodeParent[static_cast<std::size_t>(node)]) {
+        if (static_cast<int>(path.size()) >= count)
+            return nullptr;  // parents that loop: the walk never makes them
+        path.push_back(node);
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const auto node = static_cast<std::size_t>(*it);
+        const int parent = tree.nodeParent[node];
+        const PageAttributes *above =
+            parent >= 0 && parent < count ? &*tree.nodeAttributes[static_cast<std::size_t>(parent)] : nullptr;
+        Object dict = FetchChecked(xref, Ref{tree.nodeNumber[node], tree.nodeGeneration[node]});
+        tree.nodeAttributes[node] = InheritAttributes(above, dict);
+    }
+    if (index < 0 || index >= count)
+        return nullptr;
+    return &*tree.nodeAttributes[static_cast<std::size_t>(index)];
+}
+
+// The page's attributes from our own walk of the tree; nothing when poppler listed
+// the pages or the page sits in the tree more than once.
+std::optional<PageAttributes> ListedPageAttributes(Writer *writer, SourceDocument &source, const Ref &ref)
+{
+    const SourcePageTree &tree = writer->sourcePageTree;
+    if (ref.num < 0 || static_cast<std::size_t>(ref.num) >= tree.nodeOfPage.size())
+        return std::nullopt;
+    const int node = tree.nodeOfPage[static_cast<std::size_t>(ref.num)];
+    const PageAttributes *above = node >= 0 ? NodeAttributes(writer, source.xref(), node) : nullptr;
+    const Object &page = source.PageObject(ref);
+    if (!above || !page.isDict())
+        return std::nullopt;
+    return FinishPageAttributes(InheritAttributes(above, page));
+}
+
 } // namespace
 
 bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
 {
     if (!IsValid(writer) || !source.doc || pageIndex < 1 || pageIndex > writer->pageCount)
         return false;
-    Page *page = source.doc->getPage(pageIndex);
-    if (!page)
-        return false;
-    // The page list comes from our own walk of the tree; poppler's page must be that object.
     const auto listed = static_cast<std::size_t>(pageIndex);
-    if (page->getRef() != Ref{static_cast<int>(ObjectNumber(writer, writer->pageIds[listed])),
-                              writer->pageGenerations[listed]})
-        return false;
+    const Ref ref{static_cast<int>(ObjectNumber(writer, writer->pageIds[listed])), writer->pageGenerations[listed]};
+    PageAttributes attributes;
+    if (auto known = ListedPageAttributes(writer, source, ref)) {
+        attributes = *known;
+    } else {
+        Page *page = source.doc->getPage(pageIndex);
+        // Our page list must agree with poppler's pages.
+        if (!page || page->getRef() != ref)
+            return false;
+        const PDFRectangle *media = page->getMediaBox();
+        const PDFRectangle *crop = page->getCropBox();
+        attributes.mediaBox = {media->x1, media->y1, media->x2, media->y2};
+        attributes.cropBox = {crop->x1, crop->y1, crop->x2, crop->y2};
+        attributes.hasCropBox = page->isCropped();
+        attributes.rotate = page->getRotate();
+    }
     ResetPage(writer);
     PageRecord &record = writer->page;
-    const PDFRectangle *box = page->isCropped() ? page->getCropBox() : page->getMediaBox();
-    SetPageBox(record, box->x1, box->y1, box->x2, box->y2);
-    record.rotation = page->getRotate();
+    const PageRect &box = attributes.hasCropBox ? attributes.cropBox : attributes.mediaBox;
+    SetPageBox(record, box.x1, box.y1, box.x2, box.y2);
+    record.rotation = attributes.rotate;
     record.index = pageIndex;
     record.isNewPage = false;
     record.objectNumber = ObjectNumber(writer, writer->pageIds[static_cast<std::size_t>(pageIndex)]);
@@ -345,7 +395,7 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     const Ref ref{static_cast<int>(record.objectNumber), record.objectGeneration};
     if (record.objectNumber < 1 || !xref)
         return;
-    Object pageObject = FetchChecked(xref, ref);
+    const Object &pageObject = source.PageObject(ref);
     if (!pageObject.isDict())
         return; // the streams stay unreferenced; the page keeps its old dictionary
 
@@ -360,7 +410,7 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     if (open == std::string::npos || FindMatchingEnd(text, open) == kNotFound)
         return;
 
-    AddInheritedAttributes(writer, xref, pageObject, source.doc->getPage(record.index), text, open);
+    AddInheritedAttributes(writer, xref, pageObject, record.rotation, text, open);
     RewriteContents(writer, text, open);
     std::vector<long> annotationIds = AddAnnotations(writer, text, open);
     RewriteResources(writer, xref, pageObject, text, open);
@@ -498,7 +548,8 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
         if (rewritten == writer->rewrittenSourceTexts.end()) {
             // The old parent no longer passes anything down: the page keeps what it inherited.
             Object pageObject = FetchChecked(xref, Ref{static_cast<int>(number), generation});
-            AddInheritedAttributes(writer, xref, pageObject, source.doc->getPage(page), text, open);
+            Page *sourcePage = source.doc->getPage(page);
+            AddInheritedAttributes(writer, xref, pageObject, sourcePage ? sourcePage->getRotate() : 0, text, open);
             if (!FindDictEntry(text, open, "Resources")) {
                 Object inherited = InheritedResources(xref, pageObject);
                 if (inherited.isRef() || inherited.isDict()) {

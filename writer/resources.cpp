@@ -174,7 +174,7 @@ void MergeFamily(Writer *writer, std::string &text, std::size_t open, const Fami
         std::string all;
         for (const auto &e : family.entries)
             all += e.second;
-        text.insert(open + 2, "/" + std::string(family.key) + " << " + all + " >> ");
+        text.insert(open + 2, std::string("/").append(family.key).append(" << ").append(all).append(" >> "));
         return;
     }
     std::string_view value(text.data() + entry->valuePos, entry->valueEnd - entry->valuePos);
@@ -256,7 +256,7 @@ void MergeProcSets(Writer *writer, std::string &text, std::size_t open, int proc
         }
     }
     // A single other value becomes an array holding it and the missing names.
-    std::string replacement = "[" + std::string(value) + " " + missingIn(value) + " ] ";
+    std::string replacement = std::string("[").append(value).append(" ").append(missingIn(value)).append(" ] ");
     text.replace(entry->valuePos, entry->valueEnd - entry->valuePos, replacement);
 }
 

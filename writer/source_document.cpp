@@ -1,8 +1,10 @@
 #include "writer/source_document.h"
 
+#include "writer/source_bytes.h"
+
+#include <Object.h>
 #include <PDFDoc.h>
 #include <XRef.h>
-#include <goo/gfile.h>
 
 #include <unistd.h>
 
@@ -12,13 +14,26 @@ SourceDocument::SourceDocument() = default;
 
 SourceDocument::~SourceDocument()
 {
+    page_.reset();
     doc.reset();
-    gooFile.reset();
+    bytes.reset();
     if (descriptor >= 0)
         close(descriptor);
 }
 
 XRef *SourceDocument::xref() const { return doc ? doc->getXRef() : nullptr; }
+
+const Object &SourceDocument::PageObject(const Ref &ref)
+{
+    if (!page_ || xref() != pageXref_ || ref.num != pageNumber_ || ref.gen != pageGeneration_) {
+        page_.reset();  // freed before anything else is fetched
+        page_ = std::make_unique<Object>(FetchChecked(xref(), ref));
+        pageXref_ = xref();
+        pageNumber_ = ref.num;
+        pageGeneration_ = ref.gen;
+    }
+    return *page_;
+}
 
 bool IsFetchable(XRef *xref, const Ref &ref)
 {

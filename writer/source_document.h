@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-class GooFile;
 class PDFDoc;
 class XRef;
 class Object;
@@ -14,12 +13,14 @@ struct Ref;
 
 namespace writer {
 
+class SourceBytes;
+
 struct SourceDocument {
     std::string path;
     int descriptor = -1;                 // ours: read/write (stamping) or read-only
     bool writable = false;
     std::int64_t originalLength = 0;     // the bytes poppler sees; the update starts here
-    std::unique_ptr<GooFile> gooFile;    // must outlive `doc`
+    std::shared_ptr<SourceBytes> bytes;  // the original bytes, read in blocks (poppler reads through them too)
     std::unique_ptr<PDFDoc> doc;
     bool xrefReconstructed = false;      // poppler had to rebuild the cross-reference table
     std::string replacementName;         // set by a rebuild: this file takes the document's place
@@ -30,6 +31,16 @@ struct SourceDocument {
     SourceDocument &operator=(const SourceDocument &) = delete;
 
     XRef *xref() const;
+
+    // Page object `ref`, fetched once while a page is rewritten: opening the page,
+    // reading its content and writing its new dictionary all look at it.
+    const Object &PageObject(const Ref &ref);
+
+private:
+    std::unique_ptr<Object> page_;
+    const XRef *pageXref_ = nullptr;
+    int pageNumber_ = -1;
+    int pageGeneration_ = -1;
 };
 
 // Fetches `ref` only when the cross-reference table holds it as an object in use.

@@ -1,6 +1,7 @@
 #include "writer/source_serializer.h"
 
 #include "writer/pdf_format.h"
+#include "writer/source_bytes.h"
 #include "writer/source_document.h"
 #include "writer/string_encryption.h"
 #include "writer/text_scan.h"
@@ -40,14 +41,14 @@ void Serialize(Writer *writer, const Object &object, std::string &text, const Se
 // of the page's rewrite.
 bool MayBeArray(Writer *writer, XRef *xref, const Ref &ref)
 {
-    if (!xref || !writer->sourceDocument || !writer->file || ref.num < 0 || ref.num >= xref->getNumObjects())
+    if (!xref || !writer->sourceDocument || !writer->sourceDocument->bytes || ref.num < 0 || ref.num >= xref->getNumObjects())
         return true;
     XRefEntry *entry = xref->getEntry(ref.num, false);
     if (!entry || entry->type != xrefEntryUncompressed || entry->gen != ref.gen || entry->offset <= 0 ||
         entry->offset >= writer->source.fileLength)
         return true;
     char window[64];
-    const std::size_t read = writer->file->ReadAt(entry->offset, window, sizeof window);
+    const std::size_t read = writer->sourceDocument->bytes->Read(entry->offset, window, sizeof window);
     const std::string_view text(window, read);
     long long number = -1, generation = -1;
     std::size_t pos = ReadNumber(text, SkipWhitespace(text, 0), &number);

@@ -33,8 +33,11 @@ bool PrepareCompressor(OutputBuffer &out, int level, int memLevel)
     return out.compressorReady;
 }
 
-// Streams up to this size are kept in their compressed form for reuse.
-constexpr std::size_t kShortStream = 32;
+// Streams up to this size are kept in their compressed form for reuse: the "q "
+// and "Q " around the page's content, and a picture stamp's stream, which is the
+// same on every page of a size. Compressing a short stream costs about as much as
+// all the rest of the page's rewrite, however short it is.
+constexpr std::size_t kShortStream = 256;
 constexpr std::size_t kMaxShortStreams = 64;
 
 // The collected bytes of a content stream, compressed in one go.

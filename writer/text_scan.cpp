@@ -1,5 +1,7 @@
 #include "writer/text_scan.h"
 
+#include "writer/source_bytes.h"
+#include "writer/source_document.h"
 #include "writer/writer.h"
 
 #include <cctype>
@@ -180,6 +182,30 @@ std::size_t FindKeyword(std::string_view text, std::size_t from, std::string_vie
     return kNotFound;
 }
 
+std::string_view TrimWhitespace(std::string_view text)
+{
+    std::size_t begin = SkipWhitespace(text, 0);
+    std::size_t end = text.size();
+    while (end > begin && IsPdfWhitespace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::size_t SkipObjectHeader(std::string_view text, long long number, long long generation)
+{
+    long long readNumber = -1, readGeneration = -1;
+    std::size_t pos = ReadNumber(text, SkipWhitespace(text, 0), &readNumber);
+    if (pos == kNotFound || readNumber != number)
+        return kNotFound;
+    pos = ReadNumber(text, pos, &readGeneration);
+    if (pos == kNotFound || readGeneration != generation)
+        return kNotFound;
+    pos = SkipWhitespace(text, pos);
+    if (text.compare(pos, 3, "obj") != 0)
+        return kNotFound;
+    return SkipWhitespace(text, pos + 3);
+}
+
 std::size_t ReadNumber(std::string_view text, std::size_t pos, long long *value)
 {
     while (pos < text.size() && !IsDigit(text[pos]))
@@ -236,7 +262,9 @@ std::string ReadSourceObjectText(Writer *writer, long number)
     std::size_t want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(kMaxObjectRead), writer->source.fileLength - offset));
     std::string bytes(want, '\0');
-    bytes.resize(writer->file->ReadAt(offset, bytes.data(), want));
+    const SourceDocument *source = writer->sourceDocument;
+    bytes.resize(source && source->bytes ? source->bytes->Read(offset, bytes.data(), want)
+                                         : writer->file->ReadAt(offset, bytes.data(), want));
     std::size_t end = FindKeyword(bytes, 0, "endobj", false);
     if (end == kNotFound)
         return {};

@@ -32,6 +32,14 @@ std::size_t FindKeyword(std::string_view text, std::size_t from, std::string_vie
 // closing delimiter, nesting counted and strings skipped; kNotFound when unmatched.
 std::size_t FindMatchingEnd(std::string_view text, std::size_t open);
 
+// `text` without the whitespace around it.
+std::string_view TrimWhitespace(std::string_view text);
+
+// Reads "N G obj" at the start of `text` (after whitespace) for object `number`,
+// generation `generation`; the position after "obj" and the whitespace after it,
+// or kNotFound when the text begins otherwise.
+std::size_t SkipObjectHeader(std::string_view text, long long number, long long generation);
+
 // Reads the number at or after `pos` (skipping to its first digit); returns the
 // position after it, or kNotFound.
 std::size_t ReadNumber(std::string_view text, std::size_t pos, long long *value);

@@ -82,7 +82,7 @@ std::string CatalogWithPages(const std::string &catalog, long pagesNumber)
     std::size_t open = catalog.find("<<");
     if (open == std::string::npos)
         return catalog;
-    std::string reference = " " + std::to_string(pagesNumber) + " 0 R ";
+    std::string reference = std::string(" ").append(std::to_string(pagesNumber)).append(" 0 R ");
     if (auto entry = FindDictEntry(catalog, open, "Pages"))
         return catalog.substr(0, entry->keyPos + 6) + reference + catalog.substr(entry->valueEnd);
     return catalog.substr(0, open + 2) + " /Pages" + reference + catalog.substr(open + 2);
@@ -151,15 +151,40 @@ bool EntriesPointAtTheirObjects(Writer *writer, XRef *xref, BlockReader &bytes)
 
 // The page objects in page order: from our own walk of the tree when it is
 // plain, else from poppler, which builds every page on the way.
-std::optional<std::vector<Ref>> ListPages(PDFDoc *doc, XRef *xref, BlockReader &bytes, const Object &pagesRef)
+// Keeps the shape of the tree our walk found, so that the pages' inherited
+// attributes can be worked out without poppler's page objects.
+void KeepTreeShape(Writer *writer, XRef *xref, const std::vector<Ref> &pages, PageTreeShape &shape)
+{
+    SourcePageTree &tree = writer->sourcePageTree;
+    tree.nodeOfPage.assign(static_cast<std::size_t>(std::max(xref->getNumObjects(), 0)), -1);
+    for (std::size_t i = 0; i < pages.size() && i < shape.pageNode.size(); ++i) {
+        if (pages[i].num < 0 || static_cast<std::size_t>(pages[i].num) >= tree.nodeOfPage.size())
+            continue;
+        int &node = tree.nodeOfPage[static_cast<std::size_t>(pages[i].num)];
+        node = node == -1 || node == shape.pageNode[i] ? shape.pageNode[i] : -2;
+    }
+    for (const Ref &ref : shape.nodes) {
+        tree.nodeNumber.push_back(ref.num);
+        tree.nodeGeneration.push_back(ref.gen);
+    }
+    tree.nodeParent = std::move(shape.nodeParent);
+    tree.nodeAttributes.assign(shape.nodes.size(), std::nullopt);
+}
+
+std::optional<std::vector<Ref>> ListPages(Writer *writer, PDFDoc *doc, XRef *xref, BlockReader &bytes,
+                                          const Object &pagesRef)
 {
     Catalog *catalog = doc->getCatalog();
     const int pageCount = catalog ? catalog->getNumPages() : 0;
     if (pageCount <= 0)
         return std::nullopt;
-    if (pagesRef.isRef())
-        if (auto pages = ListPagesFromTree(xref, bytes, pagesRef.getRef(), pageCount))
+    PageTreeShape shape;
+    if (pagesRef.isRef()) {
+        if (auto pages = ListPagesFromTree(xref, bytes, pagesRef.getRef(), pageCount, &shape)) {
+            KeepTreeShape(writer, xref, *pages, shape);
             return pages;
+        }
+    }
     std::vector<Ref> pages;
     pages.reserve(static_cast<std::size_t>(pageCount));
     for (int i = 1; i <= pageCount; ++i) {
@@ -196,6 +221,10 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     if (readOnly)
         return writer;
 
+    if (!source.bytes) {
+        DeleteWriter(writer);
+        return nullptr;
+    }
     int fd = dup(source.descriptor);
     writer->file = MakeDescriptorHandle(fd);
     if (!writer->file) {
@@ -248,7 +277,7 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     data.lastXrefOffset = FindLastXrefOffset(writer, length);
     XrefChain chain = ReadXrefChain(*writer->file, length, data.lastXrefOffset);
     data.oldestXrefIsStream = chain.valid && chain.oldestIsStream;
-    BlockReader bytes(*writer->file, length);
+    BlockReader bytes(*source.bytes);
     data.xrefSound = chain.valid && HeaderAtStart(writer) && EntriesPointAtTheirObjects(writer, xref, bytes);
 
     ReadSourceInfo(writer, doc, false);
@@ -272,7 +301,7 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     }
 
     // Every page must be known: an update whose tree left one out would lose it.
-    auto pageRefs = ListPages(doc, xref, bytes, pagesRef);
+    auto pageRefs = ListPages(writer, doc, xref, bytes, pagesRef);
     if (!pageRefs) {
         DeleteWriter(writer);
         return nullptr;

@@ -11,6 +11,7 @@
 #include "writer/document_info.h"
 #include "writer/file_handle.h"
 #include "writer/format.h"
+#include "writer/page_attributes.h"
 #include "writer/page_state.h"
 #include "writer/resources.h"
 #include "security/encryption_state.h"
@@ -158,6 +159,7 @@ struct Writer {
     // Box texts pages inherit, by their /Parent's object number (see page_update.cpp).
     std::unordered_map<long, std::string> inheritedBoxes;
     SourceDocument *sourceDocument = nullptr; // the update's source (borrowed)
+    SourcePageTree sourcePageTree;
 
     // Pages selected for stamping: one byte per page, page 1 first.
     std::vector<unsigned char> pageSelection;

@@ -16,29 +16,6 @@ namespace {
 
 using namespace testing_support;
 
-// A classic file with a correct table from object bodies numbered 1..n.
-std::string ClassicPdf(const std::map<int, std::string> &objects)
-{
-    std::string pdf = "%PDF-1.4\n";
-    const int size = objects.rbegin()->first + 1;
-    std::vector<std::size_t> offsets(static_cast<std::size_t>(size), 0);
-    for (const auto &[number, body] : objects) {
-        offsets[static_cast<std::size_t>(number)] = pdf.size();
-        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (int i = 1; i < size; ++i) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 %c \n", offsets[static_cast<std::size_t>(i)],
-                      offsets[static_cast<std::size_t>(i)] ? 'n' : 'f');
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
-    return pdf;
-}
-
 std::string Content(int page)
 {
     std::string text = "BT /F1 14 Tf 20 250 Td (Body " + std::to_string(page) + ") Tj ET";

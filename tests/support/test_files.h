@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ std::filesystem::path CorpusDir();
 std::filesystem::path CopyCorpusFile(const std::string &name, const std::filesystem::path &dir);
 
 std::string ReadFile(const std::filesystem::path &path);
+
+// A classic PDF file with a correct cross-reference table from object bodies numbered
+// 1..n (numbers left out are free); object 1 is the catalog.
+std::string ClassicPdf(const std::map<int, std::string> &objects);
 void WriteFile(const std::filesystem::path &path, const std::string &bytes);
 
 struct CommandResult {
