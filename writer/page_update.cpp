@@ -338,6 +338,18 @@ std::optional<PageAttributes> ListedPageAttributes(Writer *writer, SourceDocumen
     return FinishPageAttributes(InheritAttributes(above, page));
 }
 
+// The rotation poppler gives source page `ref`. The writer's page list also holds
+// the blank pages an update gained, so its index is no source page index.
+int SourcePageRotation(Writer *writer, SourceDocument &source, const Ref &ref)
+{
+    if (auto known = ListedPageAttributes(writer, source, ref))
+        return known->rotate;
+    Catalog *catalog = source.doc ? source.doc->getCatalog() : nullptr;
+    const int index = catalog ? catalog->findPage(ref) : 0;
+    Page *page = index > 0 ? source.doc->getPage(index) : nullptr;
+    return page ? page->getRotate() : 0;
+}
+
 } // namespace
 
 bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
@@ -417,10 +429,7 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     SetParent(writer, text, open, LeafNumberOf(writer, record.index));
     text += "endobj ";
 
-    SetSourceOffset(writer, ref.num, CurrentPosition(writer), ref.gen);
-    TouchSourceObject(writer, ref.num);
-    writer->rewrittenSourceTexts[ref.num] = text;
-    WriteText(writer, text);
+    WriteRewrittenSourceObject(writer, ref.num, ref.gen, text);
     WriteLinkAnnotations(writer, annotationIds);
     if (writer->flags & kFlushAfterPage)
         Flush(writer);
@@ -527,9 +536,9 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
         // A source page: its latest version, with the new leaf as its parent.
         std::string text;
         const int generation = writer->pageGenerations[static_cast<std::size_t>(page)];
-        auto rewritten = writer->rewrittenSourceTexts.find(number);
-        if (rewritten != writer->rewrittenSourceTexts.end()) {
-            text = rewritten->second;
+        const std::optional<std::string> rewritten = RewrittenSourceText(writer, number);
+        if (rewritten) {
+            text = *rewritten;
         } else {
             Object pageObject = FetchChecked(xref, Ref{static_cast<int>(number), generation});
             if (!pageObject.isDict())
@@ -545,11 +554,11 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
         std::size_t open = text.find("<<");
         if (open == std::string::npos)
             continue;
-        if (rewritten == writer->rewrittenSourceTexts.end()) {
+        if (!rewritten) {
             // The old parent no longer passes anything down: the page keeps what it inherited.
-            Object pageObject = FetchChecked(xref, Ref{static_cast<int>(number), generation});
-            Page *sourcePage = source.doc->getPage(page);
-            AddInheritedAttributes(writer, xref, pageObject, sourcePage ? sourcePage->getRotate() : 0, text, open);
+            const Ref ref{static_cast<int>(number), generation};
+            Object pageObject = FetchChecked(xref, ref);
+            AddInheritedAttributes(writer, xref, pageObject, SourcePageRotation(writer, source, ref), text, open);
             if (!FindDictEntry(text, open, "Resources")) {
                 Object inherited = InheritedResources(xref, pageObject);
                 if (inherited.isRef() || inherited.isDict()) {
@@ -564,10 +573,7 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
             }
         }
         SetParent(writer, text, open, leafNumber);
-        SetSourceOffset(writer, number, CurrentPosition(writer), generation);
-        TouchSourceObject(writer, number);
-        writer->rewrittenSourceTexts[number] = text;
-        WriteText(writer, text);
+        WriteRewrittenSourceObject(writer, number, generation, text);
     }
 }
 

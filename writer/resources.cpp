@@ -124,9 +124,8 @@ std::string MissingEntries(const std::string &text, std::size_t open, const Fami
 // it, or the object as the source holds it, serialised with its own key.
 std::string SourceObjectText(Writer *writer, const Ref &ref, Object *objectOut)
 {
-    auto it = writer->rewrittenSourceTexts.find(ref.num);
-    if (it != writer->rewrittenSourceTexts.end())
-        return it->second;
+    if (auto rewritten = RewrittenSourceText(writer, ref.num))
+        return *rewritten;
     XRef *xref = writer->sourceDocument ? writer->sourceDocument->xref() : nullptr;
     Object object = FetchChecked(xref, ref);
     if (object.isNull() || object.isStream())
@@ -146,10 +145,7 @@ std::string SourceObjectText(Writer *writer, const Ref &ref, Object *objectOut)
 // Writes a new version of a source object that this update changed.
 void RewriteSourceObject(Writer *writer, const Ref &ref, const std::string &text)
 {
-    SetSourceOffset(writer, ref.num, CurrentPosition(writer), ref.gen);
-    TouchSourceObject(writer, ref.num);
-    writer->rewrittenSourceTexts[ref.num] = text;
-    WriteText(writer, text);
+    WriteRewrittenSourceObject(writer, ref.num, ref.gen, text);
 }
 
 bool ParseReference(std::string_view value, Ref *ref)

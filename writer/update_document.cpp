@@ -324,6 +324,9 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
     bool ok = true;
     SourceData &data = writer->source;
     if (data.modified && writer->file) {
+        // The page tree and the table of an update of thousands of pages run to
+        // megabytes; they go out in buffer-sized pieces instead of growing the buffer.
+        writer->flags |= kFlushBeforeGrowing;
         fonts::WriteFontObjects(writer);
         long root = WritePageTree(writer, PageTreeForm::Update, writer->pagesAdded ? WriteLeafPages : nullptr);
 

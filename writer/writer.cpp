@@ -207,6 +207,40 @@ std::int64_t CurrentPosition(const Writer *writer)
     return writer->output.flushed + static_cast<std::int64_t>(writer->output.fill);
 }
 
+void WriteRewrittenSourceObject(Writer *writer, long number, int generation, std::string_view text)
+{
+    if (!IsValid(writer))
+        return;
+    const std::int64_t position = CurrentPosition(writer);
+    SetSourceOffset(writer, number, position, generation);
+    TouchSourceObject(writer, number);
+    writer->rewrittenSourceTexts[number] = Writer::WrittenText{position, text.size()};
+    WriteText(writer, text);
+}
+
+std::optional<std::string> RewrittenSourceText(Writer *writer, long number)
+{
+    if (!IsValid(writer))
+        return std::nullopt;
+    const auto found = writer->rewrittenSourceTexts.find(number);
+    if (found == writer->rewrittenSourceTexts.end())
+        return std::nullopt;
+    const auto [position, size] = found->second;
+    const OutputBuffer &out = writer->output;
+    std::string text(size, '\0');
+    if (position >= out.flushed) {
+        const auto start = static_cast<std::size_t>(position - out.flushed);
+        if (start + size > out.fill)
+            return std::nullopt;
+        text.assign(out.data.data() + start, size);
+        return text;
+    }
+    // Written out already: read it back from the file.
+    if (!writer->file || writer->file->ReadAt(position, text.data(), size) != size)
+        return std::nullopt;
+    return text;
+}
+
 bool Flush(Writer *writer)
 {
     if (!IsValid(writer))

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -153,9 +154,15 @@ struct Writer {
     // Blank pages' dictionaries kept as text until the save: (object number, text).
     std::vector<std::pair<long, std::string>> rewrittenObjects;
     bool pagesAdded = false;             // an update gained blank pages
-    // The latest text written for a source object rewritten by this update
-    // (stamped pages, shared resource objects), so later edits build on it.
-    std::unordered_map<long, std::string> rewrittenSourceTexts;
+    // Where the latest text written for a source object rewritten by this update
+    // lies (stamped pages, shared resource objects), so later edits build on it.
+    // The text is read back from the output when needed, not kept: an update of
+    // thousands of pages would hold all their dictionaries.
+    struct WrittenText {
+        std::int64_t position = 0;
+        std::size_t size = 0;
+    };
+    std::unordered_map<long, WrittenText> rewrittenSourceTexts;
     // Box texts pages inherit, by their /Parent's object number (see page_update.cpp).
     std::unordered_map<long, std::string> inheritedBoxes;
     SourceDocument *sourceDocument = nullptr; // the update's source (borrowed)
@@ -222,6 +229,12 @@ void WriteBytes(Writer *writer, const void *bytes, std::size_t count);
 void WriteText(Writer *writer, std::string_view text);
 void WriteChar(Writer *writer, char c);
 std::int64_t CurrentPosition(const Writer *writer);
+// Writes the new version `text` of source object `number` at the current position
+// (its table entry and touched mark included) and remembers where it went.
+void WriteRewrittenSourceObject(Writer *writer, long number, int generation, std::string_view text);
+// The text last written for source object `number` by this update; nothing when
+// it was not rewritten (or cannot be read back).
+std::optional<std::string> RewrittenSourceText(Writer *writer, long number);
 // Hands the buffered bytes to the file. Returns false once any write has failed.
 bool Flush(Writer *writer);
 

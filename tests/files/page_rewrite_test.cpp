@@ -158,3 +158,57 @@ TEST(PageRewriteDetails, SharedResourcesStayUntouched)
 }
 
 } // namespace
+
+namespace {
+
+// The rotation of each page as pdfinfo reports it ("Page    2 rot:  90").
+std::vector<int> PageRotations(const std::filesystem::path &file, int pages)
+{
+    const CommandResult info =
+        RunProgram({"pdfinfo", "-f", "1", "-l", std::to_string(pages), file.string()});
+    std::vector<int> rotations;
+    const std::regex line("Page +[0-9]+ rot: +([0-9]+)");
+    for (auto it = std::sregex_iterator(info.output.begin(), info.output.end(), line); it != std::sregex_iterator();
+         ++it)
+        rotations.push_back(std::stoi((*it)[1]));
+    return rotations;
+}
+
+} // namespace
+
+// An update that gains a blank page in front gives every source page a new parent: a page
+// rewritten before keeps its stamp, and each keeps the rotation it had, its own or inherited.
+TEST(PageRewriteDetails, BlankPageInFrontKeepsStampsAndRotations)
+{
+    const std::string contents = " /Contents 6 0 R >>";
+    TempDir dir;
+    const auto file = dir / "rotated.pdf";
+    WriteFile(file, ClassicPdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Rotate 90"
+                            " /MediaBox [0 0 300 400] >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R" + contents},
+                        {4, "<< /Type /Page /Parent 2 0 R /Rotate 180" + contents},
+                        {5, "<< /Type /Page /Parent 2 0 R" + contents},
+                        {6, "<< /Length 0 >>\nstream\n\nendstream"},
+                    }));
+    ASSERT_EQ(PageRotations(file, 3), (std::vector<int>{90, 180, 90}));
+
+    engine::TextStampParams text;
+    engine::InitTextStampParams(text);
+    text.fontName = "Helvetica";
+    text.text = "STAMPED-\\p";
+    engine::StampJob job;
+    job.AddTextStamp(text);
+    engine::Stamper stamper;
+    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
+    ASSERT_EQ(stamper.Process(job, 1, 2), 1);
+    ASSERT_EQ(stamper.Process(job, 0, 1), 1);
+    ASSERT_EQ(stamper.CloseDocument(), 1);
+
+    EXPECT_EQ(QpdfCheck(file), 0);
+    ASSERT_EQ(PdfinfoPages(file), 4);
+    EXPECT_EQ(PageRotations(file, 4), (std::vector<int>{0, 90, 180, 90}));
+    EXPECT_NE(PdfText(file, 3).find("STAMPED-2"), std::string::npos);
+    EXPECT_EQ(PdfText(file, 2).find("STAMPED"), std::string::npos);
+}
