@@ -15,7 +15,9 @@ void BeginContentStream(Writer *writer)
     page.streamOpen = true;
     WriteText(writer, " <<");
     page.lengthId = NewObjectId(writer);
-    WriteFormatted(writer, "/Length %ld 0 R ", ObjectNumber(writer, page.lengthId));
+    WriteText(writer, "/Length ");
+    WriteDecimal(writer, ObjectNumber(writer, page.lengthId));
+    WriteText(writer, " 0 R ");
     if (writer->compressLevel != 0)
         WriteText(writer, "/Filter /FlateDecode ");
     // The keyword is followed by CR LF: a lone CR is not a valid end of line there.
@@ -38,7 +40,8 @@ void EndContentStream(Writer *writer)
     long long length = CurrentPosition(writer) - page.dataStartPosition;
     WriteText(writer, "\rendstream endobj ");
     BeginObject(writer, page.lengthId);
-    WriteFormatted(writer, "%ld endobj ", length);
+    WriteDecimal(writer, length);
+    WriteText(writer, " endobj ");
     page.lengthId = 0;
 }
 

@@ -4,9 +4,11 @@
 #include "writer/link_annotations.h"
 #include "writer/page_tree.h"
 #include "writer/pdf_format.h"
+#include "writer/plain_stream.h"
 #include "writer/resources.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
+#include "writer/string_encryption.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
 
@@ -244,27 +246,42 @@ std::vector<long> AddAnnotations(Writer *writer, std::string &text, std::size_t 
 }
 
 // Merges the stamps' resources into the page's own, inline or inherited dictionary.
-void RewriteResources(Writer *writer, XRef *xref, const Object &pageObject, std::string &text, std::size_t open)
+void RewriteResources(Writer *writer, SourceDocument &document, const Object &pageObject, std::string &text,
+                      std::size_t open)
 {
+    XRef *xref = document.xref();
     auto entry = FindDictEntry(text, open, "Resources");
     if (entry && text.compare(entry->valuePos, 2, "<<") == 0) {
         MergePageResources(writer, text, entry->valuePos);
         return;
     }
     Object source(objNull);
+    std::optional<std::string> plain;
+    // A referenced dictionary: its own text when it reads plainly (strings need no new key).
+    auto fetch = [&](const Ref &ref) {
+        if (!IsOutputEncrypted(writer))
+            plain = PlainDictionaryText(document, ref);
+        if (!plain)
+            source = document.SharedObject(ref).copy();
+    };
     if (entry) {
         const Object &own = pageObject.dictLookupNF("Resources");
         if (own.isRef())
-            source = FetchChecked(xref, own.getRef());
+            fetch(own.getRef());
         // The reference leaves the page; a copy with our entries takes its place.
         std::size_t keyEnd = entry->valueEnd;
         text.erase(entry->keyPos, keyEnd - entry->keyPos);
     } else {
         Object inherited = InheritedResources(xref, pageObject);
-        source = inherited.isRef() ? FetchChecked(xref, inherited.getRef()) : std::move(inherited);
+        if (inherited.isRef())
+            fetch(inherited.getRef());
+        else
+            source = std::move(inherited);
     }
     std::string resources;
-    if (source.isDict()) {
+    if (plain) {
+        resources = std::move(*plain) + " ";
+    } else if (source.isDict()) {
         SerializeOptions options;
         options.xref = xref;
         options.objectNumber = writer->page.objectNumber;
@@ -425,7 +442,7 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     AddInheritedAttributes(writer, xref, pageObject, record.rotation, text, open);
     RewriteContents(writer, text, open);
     std::vector<long> annotationIds = AddAnnotations(writer, text, open);
-    RewriteResources(writer, xref, pageObject, text, open);
+    RewriteResources(writer, source, pageObject, text, open);
     SetParent(writer, text, open, LeafNumberOf(writer, record.index));
     text += "endobj ";
 

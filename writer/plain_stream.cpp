@@ -253,4 +253,30 @@ PlainStreamResult AppendPlainStreamData(SourceDocument &source, const Ref &ref, 
     return Inflate(data, out, limit).value_or(PlainStreamResult::NotPlain);
 }
 
+std::optional<std::string> PlainDictionaryText(SourceDocument &source, const Ref &ref)
+{
+    XRef *xref = source.xref();
+    if (!xref || !source.bytes || xref->isEncrypted() || source.xrefReconstructed || ref.num < 0 ||
+        ref.num >= xref->getNumObjects())
+        return std::nullopt;
+    XRefEntry *entry = xref->getEntry(ref.num, false);
+    SourceBytes &bytes = *source.bytes;
+    if (!entry || entry->type != xrefEntryUncompressed || entry->gen != ref.gen || entry->offset < 0 ||
+        entry->offset >= bytes.length())
+        return std::nullopt;
+    std::string window(kMaxDictionaryText, '\0');
+    window.resize(bytes.Read(entry->offset, window.data(), window.size()));
+    const std::size_t open = SkipObjectHeader(window, ref.num, ref.gen);
+    if (open == kNotFound || window.compare(open, 2, "<<") != 0)
+        return std::nullopt;
+    const std::size_t close = FindMatchingEnd(window, open);
+    if (close == kNotFound || window.compare(SkipWhitespace(window, close), 6, "endobj") != 0)
+        return std::nullopt;
+    window.resize(close);
+    window.erase(0, open);
+    if (window.find_first_of("%#") != std::string::npos)
+        return std::nullopt;
+    return window;
+}
+
 } // namespace writer

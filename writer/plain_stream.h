@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 struct Ref;
@@ -24,5 +25,11 @@ enum class PlainStreamResult {
 // Appends the decoded data of stream object `ref` to `out`, as long as `out`
 // stays within `limit` bytes.
 PlainStreamResult AppendPlainStreamData(SourceDocument &source, const Ref &ref, std::string &out, std::size_t limit);
+
+// The text "<< ... >>" of dictionary object `ref` as the file holds it, when it
+// reads plainly: unencrypted, at its recorded offset, followed by "endobj", and
+// without comments or escaped names (which our text edits would not see through).
+// Copying it costs a fraction of having poppler parse it and writing it out again.
+std::optional<std::string> PlainDictionaryText(SourceDocument &source, const Ref &ref);
 
 } // namespace writer

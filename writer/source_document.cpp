@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace writer {
 
 SourceDocument::SourceDocument() = default;
@@ -15,6 +18,7 @@ SourceDocument::SourceDocument() = default;
 SourceDocument::~SourceDocument()
 {
     page_.reset();
+    shared_.clear();
     doc.reset();
     bytes.reset();
     if (descriptor >= 0)
@@ -22,6 +26,28 @@ SourceDocument::~SourceDocument()
 }
 
 XRef *SourceDocument::xref() const { return doc ? doc->getXRef() : nullptr; }
+
+struct SourceDocument::CachedObject {
+    const XRef *xref;
+    Ref ref;
+    Object object;
+};
+
+const Object &SourceDocument::SharedObject(const Ref &ref)
+{
+    constexpr std::size_t kMaxShared = 8;
+    for (auto it = shared_.rbegin(); it != shared_.rend(); ++it) {
+        if ((*it)->xref == xref() && (*it)->ref == ref) {
+            if (it != shared_.rbegin())
+                std::rotate(std::prev(it.base()), it.base(), shared_.end());
+            return shared_.back()->object;
+        }
+    }
+    if (shared_.size() >= kMaxShared)
+        shared_.erase(shared_.begin());
+    shared_.push_back(std::make_unique<CachedObject>(CachedObject{xref(), ref, FetchChecked(xref(), ref)}));
+    return shared_.back()->object;
+}
 
 const Object &SourceDocument::PageObject(const Ref &ref)
 {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PDFDoc;
 class XRef;
@@ -36,7 +37,13 @@ struct SourceDocument {
     // reading its content and writing its new dictionary all look at it.
     const Object &PageObject(const Ref &ref);
 
+    // Object `ref` through a small cache of recently fetched objects: many pages
+    // share one resource dictionary, which each rewrite copies.
+    const Object &SharedObject(const Ref &ref);
+
 private:
+    struct CachedObject;
+    std::vector<std::unique_ptr<CachedObject>> shared_;  // most recently used last
     std::unique_ptr<Object> page_;
     const XRef *pageXref_ = nullptr;
     int pageNumber_ = -1;

@@ -1,5 +1,6 @@
 #include "writer/stream_output.h"
 
+#include "writer/short_deflate.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
 
@@ -49,6 +50,12 @@ std::string CompressCollected(Writer *writer)
         auto known = out.compressedShortStreams.find(out.collected);
         if (known != out.compressedShortStreams.end())
             return known->second;
+    }
+    if (out.collected.size() <= kShortDeflateLimit) {
+        std::string compressed = DeflateShort(out.collected, std::clamp(writer->compressLevel, 1, 9));
+        if (isShort && out.compressedShortStreams.size() < kMaxShortStreams)
+            out.compressedShortStreams.emplace(out.collected, compressed);
+        return compressed;
     }
     if (!PrepareCompressor(out, std::clamp(writer->compressLevel, 1, 9), kSmallMemLevel))
         return out.collected; // as the streaming compressor does when it cannot start

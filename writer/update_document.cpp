@@ -90,8 +90,12 @@ std::string CatalogWithPages(const std::string &catalog, long pagesNumber)
 
 void WriteXrefEntry(Writer *writer, long number, std::int64_t offset, int generation)
 {
-    WriteFormatted(writer, "%ld 1\r", number);
-    WriteFormatted(writer, "%010ld %05d n\r\r", offset, generation);
+    WriteDecimal(writer, number);
+    WriteText(writer, " 1\r");
+    WriteDecimal(writer, offset, 10);
+    WriteChar(writer, ' ');
+    WriteDecimal(writer, generation, 5);
+    WriteText(writer, " n\r\r");
 }
 
 // After each leaf of an update that gained pages: the pages with their new parent.
@@ -365,9 +369,12 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
             WriteFormatted(writer, "%ld %ld\r", writer->objectBase + 1, writer->lastId);
             for (long id = 1; id <= writer->lastId; ++id) {
                 std::int64_t offset = writer->offsets[static_cast<std::size_t>(id)];
-                if (offset > 0)
-                    WriteFormatted(writer, "%010ld %05d n\r\r", offset, writer->generations[static_cast<std::size_t>(id)]);
-                else
+                if (offset > 0) {
+                    WriteDecimal(writer, offset, 10);
+                    WriteChar(writer, ' ');
+                    WriteDecimal(writer, writer->generations[static_cast<std::size_t>(id)], 5);
+                    WriteText(writer, " n\r\r");
+                } else
                     WriteText(writer, "0000000000 00000 f\r\r");
             }
         }

@@ -5,6 +5,8 @@
 #include "writer/stream_output.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -194,6 +196,22 @@ void WriteText(Writer *writer, std::string_view text) { WriteBytes(writer, text.
 
 void WriteChar(Writer *writer, char c) { WriteBytes(writer, &c, 1); }
 
+void WriteDecimal(Writer *writer, long long value, int width)
+{
+    std::array<char, 32> digits;
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto count = static_cast<int>(result.ptr - digits.data());
+    if (value < 0 && width > 0) {
+        // The sign and the zeros as the formatter places them.
+        WriteFormatted(writer, "%0" + std::to_string(width) + "ld", static_cast<long>(value));
+        return;
+    }
+    static constexpr std::string_view kZeros = "00000000000000000000";
+    if (width > count)
+        WriteText(writer, kZeros.substr(0, std::min<std::size_t>(kZeros.size(), static_cast<std::size_t>(width - count))));
+    WriteBytes(writer, digits.data(), static_cast<std::size_t>(count));
+}
+
 void WriteReal(Writer *writer, double value)
 {
     if (IsValid(writer))
@@ -280,7 +298,10 @@ long BeginObject(Writer *writer, long id)
     if (id <= 0 || id > writer->lastId)
         id = NewObjectId(writer);
     writer->offsets[static_cast<std::size_t>(id)] = CurrentPosition(writer);
-    WriteFormatted(writer, "%ld %d obj ", ObjectNumber(writer, id), writer->generations[static_cast<std::size_t>(id)]);
+    WriteDecimal(writer, ObjectNumber(writer, id));
+    WriteChar(writer, ' ');
+    WriteDecimal(writer, writer->generations[static_cast<std::size_t>(id)]);
+    WriteText(writer, " obj ");
     return id;
 }
 

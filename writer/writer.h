@@ -228,6 +228,9 @@ void SetState(Writer *writer, int state);
 void WriteBytes(Writer *writer, const void *bytes, std::size_t count);
 void WriteText(Writer *writer, std::string_view text);
 void WriteChar(Writer *writer, char c);
+// A decimal integer, as "%ld" writes it, or with `width` as "%0<width>ld" does. The
+// formatter's general path costs more than the rest of an object header.
+void WriteDecimal(Writer *writer, long long value, int width = 0);
 std::int64_t CurrentPosition(const Writer *writer);
 // Writes the new version `text` of source object `number` at the current position
 // (its table entry and touched mark included) and remembers where it went.

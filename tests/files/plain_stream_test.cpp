@@ -180,3 +180,32 @@ TEST(PlainStream, CorpusContentStreamsMatchPoppler)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlainStream, DictionaryTextCopiedOnlyWhenItReadsPlainly)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"<< /Font << /F1 9 0 R >> /ProcSet [/PDF /Text] /Note (a >> b) >>",
+         "<< /Font << /F1 9 0 R >> /ProcSet [/PDF /Text] /Note (a >> b) >>"},
+        {"<< /Font << /F1 9 0 R >> % a comment\n>>", std::nullopt},
+        {"<< /F#6fnt << /F1 9 0 R >> >>", std::nullopt},
+        {"<< /Length 3 >>\nstream\nabc\nendstream", std::nullopt},
+        {"[ /PDF /Text ]", std::nullopt},
+        {"<< /Font << /F1 9 0 R >>", std::nullopt},
+    };
+    std::vector<std::string> bodies;
+    for (const auto &c : cases)
+        bodies.push_back(c.first);
+    TempDir dir;
+    const auto file = dir / "dictionaries.pdf";
+    WriteFile(file, DocumentWithObjects(bodies));
+    engine::Stamper stamper;
+    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(writer::PlainDictionaryText(*stamper.reader(), Ref{static_cast<int>(i) + 4, 0}), cases[i].second);
+    }
+}
+
+} // namespace

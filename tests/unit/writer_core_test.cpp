@@ -64,6 +64,19 @@ TEST(WriterFormat, Directives)
     }
 }
 
+TEST(WriterFormat, DecimalsAsTheFormatterWritesThem)
+{
+    for (long long value : {0LL, 7LL, -7LL, 12345LL, 9999999999LL, -123456789012LL}) {
+        for (int width : {0, 5, 10}) {
+            MemoryWriter fast, formatted;
+            WriteDecimal(fast.w, value, width);
+            WriteFormatted(formatted.w, width ? "%0" + std::to_string(width) + "ld" : std::string("%ld"),
+                           static_cast<long>(value));
+            EXPECT_EQ(fast.Written(), formatted.Written()) << value << " in " << width;
+        }
+    }
+}
+
 TEST(WriterCore, RejectsForeignHandles)
 {
     Writer fake;
