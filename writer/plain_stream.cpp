@@ -206,23 +206,41 @@ std::optional<PlainStreamResult> Inflate(std::string_view data, std::string &out
     return PlainStreamResult::Appended;
 }
 
-} // namespace
-
-PlainStreamResult AppendPlainStreamData(SourceDocument &source, const Ref &ref, std::string &out, std::size_t limit)
+// Where object `ref` starts in the original bytes, when they can be read for it
+// directly: an unencrypted document whose table poppler did not have to rebuild,
+// and an object of its own at a recorded offset.
+std::optional<std::int64_t> PlainObjectOffset(SourceDocument &source, const Ref &ref)
 {
     XRef *xref = source.xref();
     if (!xref || !source.bytes || xref->isEncrypted() || source.xrefReconstructed || ref.num < 0 ||
         ref.num >= xref->getNumObjects())
-        return PlainStreamResult::NotPlain;
+        return std::nullopt;
     XRefEntry *entry = xref->getEntry(ref.num, false);
-    SourceBytes &bytes = *source.bytes;
     if (!entry || entry->type != xrefEntryUncompressed || entry->gen != ref.gen || entry->offset < 0 ||
-        entry->offset >= bytes.length())
-        return PlainStreamResult::NotPlain;
+        entry->offset >= source.bytes->length())
+        return std::nullopt;
+    return entry->offset;
+}
 
+// The first bytes of the object at `offset`, enough for any dictionary read here.
+std::string ObjectWindow(SourceBytes &bytes, std::int64_t offset)
+{
     std::string window(kMaxDictionaryText, '\0');
-    window.resize(bytes.Read(entry->offset, window.data(), window.size()));
-    const auto header = ReadHeader(window, entry->offset, ref);
+    window.resize(bytes.Read(offset, window.data(), window.size()));
+    return window;
+}
+
+} // namespace
+
+PlainStreamResult AppendPlainStreamData(SourceDocument &source, const Ref &ref, std::string &out, std::size_t limit)
+{
+    const auto offset = PlainObjectOffset(source, ref);
+    if (!offset)
+        return PlainStreamResult::NotPlain;
+    XRef *xref = source.xref();
+    SourceBytes &bytes = *source.bytes;
+    const std::string window = ObjectWindow(bytes, *offset);
+    const auto header = ReadHeader(window, *offset, ref);
     if (!header)
         return PlainStreamResult::NotPlain;
     const auto length = ReadLength(xref, bytes, header->length);
@@ -255,17 +273,10 @@ PlainStreamResult AppendPlainStreamData(SourceDocument &source, const Ref &ref, 
 
 std::optional<std::string> PlainDictionaryText(SourceDocument &source, const Ref &ref)
 {
-    XRef *xref = source.xref();
-    if (!xref || !source.bytes || xref->isEncrypted() || source.xrefReconstructed || ref.num < 0 ||
-        ref.num >= xref->getNumObjects())
+    const auto offset = PlainObjectOffset(source, ref);
+    if (!offset)
         return std::nullopt;
-    XRefEntry *entry = xref->getEntry(ref.num, false);
-    SourceBytes &bytes = *source.bytes;
-    if (!entry || entry->type != xrefEntryUncompressed || entry->gen != ref.gen || entry->offset < 0 ||
-        entry->offset >= bytes.length())
-        return std::nullopt;
-    std::string window(kMaxDictionaryText, '\0');
-    window.resize(bytes.Read(entry->offset, window.data(), window.size()));
+    std::string window = ObjectWindow(*source.bytes, *offset);
     const std::size_t open = SkipObjectHeader(window, ref.num, ref.gen);
     if (open == kNotFound || window.compare(open, 2, "<<") != 0)
         return std::nullopt;
