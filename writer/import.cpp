@@ -319,8 +319,7 @@ void WriteCopies(Writer *w, std::vector<CopyNode> &nodes)
         }
     }
     nodes.clear();
-    if (w->flags & kFlushAfterPage)
-        Flush(w);
+    FlushAtPageEnd(w);
 }
 
 bool OptionAllows(const Writer *w, std::string_view key)

@@ -448,8 +448,7 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
 
     WriteRewrittenSourceObject(writer, ref.num, ref.gen, text);
     WriteLinkAnnotations(writer, annotationIds);
-    if (writer->flags & kFlushAfterPage)
-        Flush(writer);
+    FlushAtPageEnd(writer);
 }
 
 void BeginNewPage(Writer *writer, double width, double height, int position)
@@ -517,8 +516,7 @@ void EndNewPage(Writer *writer)
     WriteNewPageResources(writer);
     WriteText(writer, ">> endobj ");
     SetState(writer, kStateDocument);
-    if (writer->flags & kFlushAfterPage)
-        Flush(writer);
+    FlushAtPageEnd(writer);
 }
 
 void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int firstPage, int pageCount)

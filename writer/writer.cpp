@@ -259,6 +259,15 @@ std::optional<std::string> RewrittenSourceText(Writer *writer, long number)
     return text;
 }
 
+void FlushAtPageEnd(Writer *writer)
+{
+    if (!IsValid(writer) || !(writer->flags & kFlushAfterPage))
+        return;
+    const OutputBuffer &out = writer->output;
+    if (out.fill >= std::max<std::size_t>(out.data.size(), kInitialBufferSize) / 2)
+        Flush(writer);
+}
+
 bool Flush(Writer *writer)
 {
     if (!IsValid(writer))

@@ -240,6 +240,10 @@ void WriteRewrittenSourceObject(Writer *writer, long number, int generation, std
 std::optional<std::string> RewrittenSourceText(Writer *writer, long number);
 // Hands the buffered bytes to the file. Returns false once any write has failed.
 bool Flush(Writer *writer);
+// The flush at the end of a page: the bytes go to the file once the buffer is
+// half full, not after every page. A system call per page of a thousand small
+// pages cost as much as composing their stamps; the buffer still never grows.
+void FlushAtPageEnd(Writer *writer);
 
 template <typename... Args>
 void WriteFormatted(Writer *writer, std::string_view format, const Args &...args)
