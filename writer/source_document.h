@@ -34,11 +34,13 @@ struct SourceDocument {
     XRef *xref() const;
 
     // Page object `ref`, fetched once while a page is rewritten: opening the page,
-    // reading its content and writing its new dictionary all look at it.
+    // reading its content and writing its new dictionary all look at it. The
+    // reference stays valid until another page is asked for.
     const Object &PageObject(const Ref &ref);
 
     // Object `ref` through a small cache of recently fetched objects: many pages
-    // share one resource dictionary, which each rewrite copies.
+    // share one resource dictionary, which each rewrite copies. Copy what you keep:
+    // the reference stays valid only until the next call.
     const Object &SharedObject(const Ref &ref);
 
 private:
