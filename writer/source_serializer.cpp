@@ -15,6 +15,12 @@ namespace writer {
 namespace {
 
 constexpr int kMaxDepth = 128;
+// Arrays given by reference that one serialisation inlines at most, and the text
+// size after which it inlines no more. An array may hold dictionaries that refer
+// to arrays again, so without a bound a few small objects could inline each
+// other an exponential number of times. Beyond it references stay references.
+constexpr int kMaxInlinedArrays = 256;
+constexpr std::size_t kMaxInliningText = 16u << 20;
 
 // A copied string as literal text. CR and LF are escaped so that a reader's
 // end-of-line rules cannot turn one into the other.
@@ -32,7 +38,12 @@ void AppendSourceString(std::string &text, std::string_view bytes)
     text.push_back(')');
 }
 
-void Serialize(Writer *writer, const Object &object, std::string &text, const SerializeOptions &options, int depth);
+struct InlineBudget {
+    int arraysLeft = kMaxInlinedArrays;
+};
+
+void Serialize(Writer *writer, const Object &object, std::string &text, const SerializeOptions &options, int depth,
+               InlineBudget &budget);
 
 // Whether the object `ref` names may be an array, judged by the first bytes of its
 // text in the document being updated; poppler is asked only when they begin with
@@ -65,7 +76,7 @@ bool MayBeArray(Writer *writer, XRef *xref, const Ref &ref)
 }
 
 void SerializeDictEntries(Writer *writer, Dict *dict, std::string &text, const SerializeOptions &options, int depth,
-                          bool topLevel)
+                          bool topLevel, InlineBudget &budget)
 {
     const int count = dict->getLength();
     for (int i = 0; i < count; ++i) {
@@ -78,19 +89,21 @@ void SerializeDictEntries(Writer *writer, Dict *dict, std::string &text, const S
         text += EscapeSourceName(key);
         text.push_back(' ');
         const Object &value = dict->getValNF(i);
-        if (options.mode == SerializeMode::InlineArrays && value.isRef() &&
-            MayBeArray(writer, options.xref, value.getRef())) {
+        if (options.mode == SerializeMode::InlineArrays && value.isRef() && budget.arraysLeft > 0 &&
+            text.size() < kMaxInliningText && MayBeArray(writer, options.xref, value.getRef())) {
             Object resolved = FetchChecked(options.xref, value.getRef());
             if (resolved.isArray()) {
-                Serialize(writer, resolved, text, options, depth + 1);
+                --budget.arraysLeft;
+                Serialize(writer, resolved, text, options, depth + 1, budget);
                 continue;
             }
         }
-        Serialize(writer, value, text, options, depth + 1);
+        Serialize(writer, value, text, options, depth + 1, budget);
     }
 }
 
-void Serialize(Writer *writer, const Object &object, std::string &text, const SerializeOptions &options, int depth)
+void Serialize(Writer *writer, const Object &object, std::string &text, const SerializeOptions &options, int depth,
+               InlineBudget &budget)
 {
     if (depth > kMaxDepth) {
         text += "null ";
@@ -140,18 +153,18 @@ void Serialize(Writer *writer, const Object &object, std::string &text, const Se
         text += "[ ";
         const int count = object.arrayGetLength();
         for (int i = 0; i < count; ++i)
-            Serialize(writer, object.arrayGetNF(i), text, options, depth + 1);
+            Serialize(writer, object.arrayGetNF(i), text, options, depth + 1, budget);
         text += "] ";
         break;
     }
     case objDict:
         text += "<< ";
-        SerializeDictEntries(writer, object.getDict(), text, options, depth, depth == 0);
+        SerializeDictEntries(writer, object.getDict(), text, options, depth, depth == 0, budget);
         text += ">> ";
         break;
     case objStream:
         text += "<< ";
-        SerializeDictEntries(writer, object.streamGetDict(), text, options, depth, depth == 0);
+        SerializeDictEntries(writer, object.streamGetDict(), text, options, depth, depth == 0, budget);
         text += ">> ";
         break;
     case objRef: {
@@ -176,7 +189,8 @@ void SerializeSourceObject(Writer *writer, const Object &object, std::string &te
 {
     if (!IsValid(writer))
         return;
-    Serialize(writer, object, text, options, 0);
+    InlineBudget budget;
+    Serialize(writer, object, text, options, 0, budget);
 }
 
 } // namespace writer

@@ -42,8 +42,13 @@ bool TableIsWellFormed(std::string_view text)
     auto digits = [&](std::size_t exact, long long *value) {
         std::size_t start = pos;
         long long v = 0;
-        while (pos < text.size() && IsDigit(text[pos]) && pos - start < 20)
-            v = v * 10 + (text[pos++] - '0');
+        // Twenty digits may be read, but the value stops growing long before it
+        // could overflow: any such number is out of range for what it counts.
+        while (pos < text.size() && IsDigit(text[pos]) && pos - start < 20) {
+            if (v < 1000000000000000LL)
+                v = v * 10 + (text[pos] - '0');
+            ++pos;
+        }
         if (value)
             *value = v;
         return pos > start && (exact == 0 || pos - start == exact);

@@ -212,3 +212,24 @@ TEST(PageRewriteDetails, BlankPageInFrontKeepsStampsAndRotations)
     EXPECT_NE(PdfText(file, 3).find("STAMPED-2"), std::string::npos);
     EXPECT_EQ(PdfText(file, 2).find("STAMPED"), std::string::npos);
 }
+
+// A page whose arrays hold dictionaries that refer to the arrays again: inlining them without a
+// bound would write each one an exponential number of times. The rewrite stays small and valid.
+TEST(PageRewriteDetails, ArraysReferringToEachOtherAreInlinedBoundedly)
+{
+    TempDir dir;
+    const auto file = dir / "arrays.pdf";
+    WriteFile(file, ClassicPdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /PieceInfo 5 0 R >>"},
+                        {4, "<< /Length 0 >>\nstream\n\nendstream"},
+                        {5, "[ << /A 5 0 R /B 6 0 R >> << /A 6 0 R /B 5 0 R >> ]"},
+                        {6, "[ << /A 5 0 R /B 6 0 R >> << /A 6 0 R /B 5 0 R >> ]"},
+                    }));
+    const auto before = std::filesystem::file_size(file);
+    StampPages(file, {1}, RedSquare);
+    EXPECT_EQ(QpdfCheck(file), 0);
+    EXPECT_LT(std::filesystem::file_size(file) - before, 1u << 20);
+    EXPECT_GT(PixelAt(file, 1, 20, 20).r, 200);
+}
