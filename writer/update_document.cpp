@@ -135,7 +135,19 @@ bool EntriesPointAtTheirObjects(Writer *writer, XRef *xref, BlockReader &bytes)
             return false;
         placed.push_back(Placed{entry->offset, i, entry->gen});
     }
-    std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.offset < b.offset; });
+    // In file order, block by block, so that the bytes are read once: a counting
+    // sort by block costs a fraction of sorting by offset, and the order within a
+    // block does not matter.
+    constexpr int kBlockShift = 14;
+    std::vector<std::size_t> starts(static_cast<std::size_t>(writer->source.fileLength >> kBlockShift) + 2, 0);
+    for (const Placed &object : placed)
+        ++starts[static_cast<std::size_t>(object.offset >> kBlockShift) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<Placed> ordered(placed.size());
+    for (const Placed &object : placed)
+        ordered[starts[static_cast<std::size_t>(object.offset >> kBlockShift)]++] = object;
+    placed = std::move(ordered);
     for (const Placed &object : placed) {
         std::string_view text = bytes.Read(object.offset, 48);
         std::size_t pos = SkipWhitespace(text, 0);
@@ -153,8 +165,6 @@ bool EntriesPointAtTheirObjects(Writer *writer, XRef *xref, BlockReader &bytes)
     return true;
 }
 
-// The page objects in page order: from our own walk of the tree when it is
-// plain, else from poppler, which builds every page on the way.
 // Keeps the shape of the tree our walk found, so that the pages' inherited
 // attributes can be worked out without poppler's page objects.
 void KeepTreeShape(Writer *writer, XRef *xref, const std::vector<Ref> &pages, PageTreeShape &shape)
@@ -175,6 +185,8 @@ void KeepTreeShape(Writer *writer, XRef *xref, const std::vector<Ref> &pages, Pa
     tree.nodeAttributes.assign(shape.nodes.size(), std::nullopt);
 }
 
+// The page objects in page order: from our own walk of the tree when it is
+// plain, else from poppler, which builds every page on the way.
 std::optional<std::vector<Ref>> ListPages(Writer *writer, PDFDoc *doc, XRef *xref, BlockReader &bytes,
                                           const Object &pagesRef)
 {

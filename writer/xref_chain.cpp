@@ -31,6 +31,18 @@ std::int64_t FindPrev(const std::string &text, std::size_t from)
     return value;
 }
 
+// "nnnnnnnnnn ggggg n" (or f) at `p`: the usual form of an entry, checked at once.
+bool IsPlainEntry(const char *p)
+{
+    for (int i = 0; i < 10; ++i)
+        if (!IsDigit(p[i]))
+            return false;
+    for (int i = 11; i < 16; ++i)
+        if (!IsDigit(p[i]))
+            return false;
+    return p[10] == ' ' && p[16] == ' ' && (p[17] == 'n' || p[17] == 'f');
+}
+
 // Subsections of "first count" followed by count entries "nnnnnnnnnn ggggg n|f".
 bool TableIsWellFormed(std::string_view text)
 {
@@ -64,6 +76,10 @@ bool TableIsWellFormed(std::string_view text)
             return false;
         for (long long i = 0; i < count; ++i) {
             skip();
+            if (pos + 18 <= text.size() && IsPlainEntry(text.data() + pos)) {
+                pos += 18;
+                continue;
+            }
             if (!digits(10, nullptr) || pos >= text.size() || text[pos++] != ' ' || !digits(5, nullptr))
                 return false;
             skip();
