@@ -8,6 +8,7 @@
 #include "cli/parallel_run.h"
 #include "cli/report.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // A file size limit makes a write fail (and its update be undone) instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     // One set of poppler parameters for listing and stamping every file.
     const engine::PopplerGlobalsScope popplerGlobals;
     auto prepared = cli::PrepareJob(options);

@@ -1,5 +1,6 @@
 #include "cli/parallel_run.h"
 
+#include "app/core/output_names.h"
 #include "cli/row_order.h"
 
 #include <exception>
@@ -18,9 +19,14 @@ public:
     {
     }
 
-    app::FileResult Stamp(std::size_t row, const app::FileEntry &entry, const app::BatchSettings &settings)
+    app::FileResult Stamp(std::size_t row, const app::FileEntry &entry, const app::BatchSettings &settings,
+                          const app::FileEntry *sharesOutputNameWith)
     {
         row_ = row;
+        // Each worker's run sees one file; which rows share an output name only the whole list shows.
+        if (sharesOutputNameWith)
+            return Failed(app::SharedOutputNameReason(*sharesOutputNameWith,
+                                                      app::OutputCopyPath(settings.outputFolder, entry.path)));
         try {
             if (run_.Run({entry}, settings) && run_.Results().size() == 1)
                 return run_.Results().front();
@@ -36,7 +42,7 @@ private:
     app::FileResult Failed(std::string reason)
     {
         RowStatus(row_, app::kStatusFailed);
-        return {app::FileOutcome::Failed, {}, std::move(reason)};
+        return {app::FileOutcome::Failed, {}, std::move(reason), {}};
     }
 
     // The whole run's calls are made by ParallelRun itself.
@@ -87,6 +93,9 @@ void ParallelRun::Run(std::vector<app::FileEntry> files, app::BatchSettings sett
         return;
     }
     waitFor_ = EarlierRowsToWaitFor(files, settings);
+    sharedOutputNames_.clear();
+    if (settings.mode == app::OutputMode::CopyToFolder)
+        sharedOutputNames_ = app::SharedOutputNames(files, settings.outputFolder);
     files_ = std::move(files);
     settings_ = std::move(settings);
     results_.assign(files_.size(), app::FileResult{});
@@ -152,7 +161,9 @@ void ParallelRun::Work(Worker &worker)
             observer_.RowSelected(row);
         }
         // files_ and settings_ stay as they are until every worker has ended.
-        app::FileResult result = worker.Stamp(row, files_[row], settings_);
+        const app::FileEntry *sharesName =
+            row < sharedOutputNames_.size() && sharedOutputNames_[row] ? &files_[*sharedOutputNames_[row]] : nullptr;
+        app::FileResult result = worker.Stamp(row, files_[row], settings_, sharesName);
         {
             std::lock_guard lock(mutex_);
             done_[row] = true;

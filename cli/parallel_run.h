@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace cli {
@@ -74,6 +75,7 @@ private:
     std::vector<app::FileEntry> files_;
     app::BatchSettings settings_;
     std::vector<std::vector<std::size_t>> waitFor_;
+    std::vector<std::optional<std::size_t>> sharedOutputNames_; // see app/core/output_names.h
     // and guarded by mutex_ (which also keeps the observer's calls apart).
     std::vector<app::FileResult> results_;
     std::vector<bool> started_;

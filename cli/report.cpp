@@ -71,6 +71,8 @@ void TerminalReport::FileDone(std::size_t row, const app::FileResult &result)
     }
     ClearProgress();
     PrintLine(stdout, line);
+    if (!result.note.empty())
+        PrintLine(stderr, "plattero-cli: note: " + names_[row] + ": " + result.note);
 }
 
 void TerminalReport::StampLeftOut(std::size_t row, std::size_t stamp, std::string_view reason)

@@ -12,14 +12,16 @@
 #include <Catalog.h>
 #include <PDFDoc.h>
 
-#include <cerrno>
-#include <unistd.h>
+#include "platform/opened_file.h"
+#include "platform/private_folder.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kNameAttempts = 20;
+// The private folders of rebuilds share the prefix of the batch run's staging folders, so
+// that the next run removes the ones a killed run left behind.
+constexpr const char *kPrivateFolderPrefix = ".plattero-";
 
 const char *Password(const std::optional<std::string> &password) { return password ? password->c_str() : nullptr; }
 
@@ -55,19 +57,20 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
         return 0;
     int *progress = source.progress();
 
-    // The new file lies next to the document, under a name nobody else has.
+    // The new file lies in a private folder beside the document (so that one rename can put
+    // it in the document's place), under the document's own name, readable by us alone until
+    // it is complete.
+    if (!reader->file || !reader->file->ok())
+        return 0;
+    auto folder = platform::PrivateFolder::CreateAt(reader->file->folder(), reader->file->folderPath(),
+                                                    kPrivateFolderPrefix, nullptr);
+    if (!folder)
+        return 0;
+    writer::Replacement replacement{std::make_shared<platform::PrivateFolder>(std::move(*folder)),
+                                    reader->file->name()};
+    const int folderDescriptor = replacement.folder->descriptor();
     Stamper temporary;
-    std::string temporaryName;
-    int created = 0;
-    for (int attempt = 0; attempt < kNameAttempts && created != 1; ++attempt) {
-        temporaryName = reader->path + writer::NewFileName() + ".pdf";
-        created = temporary.CreateDocumentExclusive(temporaryName.c_str(), 14);
-        if (created != 1 && errno != EEXIST)
-            break;
-        if (created != 1)
-            usleep(1000); // the name comes from the clock
-    }
-    if (created != 1)
+    if (temporary.CreateDocumentIn(folderDescriptor, replacement.name, 14) != 1)
         return 0;
 
     temporary.SetParameter(kParamCopyEncryption, reinterpret_cast<std::intptr_t>(&source), 0, nullptr, nullptr);
@@ -91,13 +94,12 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     SetProgress(progress, 52);
 
     auto reopened = std::make_unique<Stamper>();
-    int opened = reopened->OpenDocument(temporaryName.c_str(), Password(source.ownerPassword()),
-                                        Password(source.userPassword()), nullptr, kOpenForStamping);
-    if (opened < 1) {
-        reopened.reset();
-        unlink(temporaryName.c_str());
-        return opened;
-    }
+    auto file = std::make_shared<platform::OpenedFile>(platform::OpenedFile::OpenAt(
+        folderDescriptor, replacement.folder->path(), replacement.name, platform::FileAccess::Stamp));
+    int opened = reopened->OpenDocumentFile(std::move(file), Password(source.ownerPassword()),
+                                            Password(source.userPassword()), nullptr, kOpenForStamping);
+    if (opened < 1)
+        return opened; // the new file goes with its folder
     SetProgress(progress, 53);
     // Stamp texts name the document, not the file it is rebuilt in.
     reopened->writer()->documentPath = reader->path;
@@ -112,17 +114,14 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
             stampSteps.PageDone(i);
         }
         reopened->writer()->source.modified = true;
-        if (reopened->CloseDocument() != 1) {
-            reopened.reset();
-            unlink(temporaryName.c_str());
+        if (reopened->CloseDocument() != 1)
             return -1;
-        }
         reopened.reset();
     } else {
         AddBlankPage(*reopened, job, page);
         source.SetRebuilt(std::move(reopened));
     }
-    reader->replacementName = temporaryName;
+    reader->replacement = std::move(replacement);
     return 1;
 }
 

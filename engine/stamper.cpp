@@ -3,7 +3,11 @@
 #include "engine/poppler_globals.h"
 #include "engine/progress.h"
 #include "engine/stamping_pass.h"
+#include "engine/written_result.h"
+#include "platform/core_dumps.h"
+#include "platform/opened_file.h"
 #include "writer/encryption.h"
+#include "writer/interrupted_update.h"
 #include "writer/save.h"
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
@@ -53,6 +57,7 @@ Stamper::Stamper() { AcquirePopplerGlobals(); }
 Stamper::~Stamper()
 {
     CloseDocument();
+    written_.reset();
     ReleasePopplerGlobals();
 }
 
@@ -61,11 +66,26 @@ int Stamper::LivingCount() { return PopplerGlobalsUsers(); }
 int Stamper::OpenDocument(const char *path, const char *ownerPassword, const char *userPassword, int *progress,
                           int openMode)
 {
-    openMode_ = openMode;
     if (!path || !*path || documentState_ != kNoDocument)
         return 0;
+    const auto access = openMode != kOpenForReading ? platform::FileAccess::Stamp : platform::FileAccess::Read;
+    return OpenDocumentFile(std::make_shared<platform::OpenedFile>(platform::OpenedFile::Open(path, access)),
+                            ownerPassword, userPassword, progress, openMode);
+}
+
+int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const char *ownerPassword,
+                              const char *userPassword, int *progress, int openMode)
+{
+    openMode_ = openMode;
+    if (!file || documentState_ != kNoDocument)
+        return 0;
+    written_.reset();
+    failure_.clear();
+    cutOffBytes_ = 0;
     Forget(ownerPassword_);
     Forget(userPassword_);
+    if (ownerPassword || userPassword)
+        platform::KeepSecretsOutOfCoreDumps();
     if (ownerPassword)
         ownerPassword_ = ownerPassword;
     if (userPassword)
@@ -73,20 +93,40 @@ int Stamper::OpenDocument(const char *path, const char *ownerPassword, const cha
     progress_ = progress;
     SetProgress(progress, 3);
 
+    if (!file->ok()) {
+        failure_ = file->Describe();
+        return kOpenFailed;
+    }
     auto source = std::make_unique<writer::SourceDocument>();
-    source->path = path;
+    source->path = file->path().string();
     const bool stamping = openMode != kOpenForReading;
-    source->descriptor = open(path, (stamping ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    source->descriptor = fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
     if (source->descriptor < 0)
         return kOpenFailed;
     source->writable = stamping;
+    source->file = std::move(file);
     struct stat st {};
     if (fstat(source->descriptor, &st) != 0 || !S_ISREG(st.st_mode))
         return kOpenFailed;
     // A file marked read-only is left alone, even by a user whom the system would let write it.
-    if (stamping && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (stamping && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        failure_ = "it is read-only";
         return kOpenFailed;
+    }
     source->originalLength = st.st_size;
+    // What an interrupted run of ours appended and did not finish is no part of the document.
+    if (stamping) {
+        const std::int64_t cut = writer::CutOffUnfinishedUpdate(source->descriptor);
+        if (cut < 0) {
+            failure_ = "the unfinished update of an interrupted run cannot be cut off";
+            return kOpenFailed;
+        }
+        cutOffBytes_ = cut;
+        source->originalLength -= cut;
+    } else if (auto start = writer::FindUnfinishedUpdate(source->descriptor, source->originalLength)) {
+        cutOffBytes_ = source->originalLength - *start;
+        source->originalLength = *start;
+    }
 
     // poppler reads through a view limited to the original bytes, on its own handle,
     // so what the update appends can never change what it reads.
@@ -117,18 +157,29 @@ int Stamper::OpenDocument(const char *path, const char *ownerPassword, const cha
     return 1;
 }
 
-int Stamper::CreateDocument(const char *path, int version) { return CreateNewDocument(path, version, false); }
-
-int Stamper::CreateDocumentExclusive(const char *path, int version) { return CreateNewDocument(path, version, true); }
-
-int Stamper::CreateNewDocument(const char *path, int version, bool exclusive)
+int Stamper::CreateDocument(const char *path, int version)
 {
     if (!path || !*path || documentState_ != kNoDocument)
         return 0;
-    writer_ = writer::OpenOutputFile(path, version, exclusive);
+    written_.reset();
+    writer_ = writer::OpenOutputFile(path, version, false);
     if (!writer_)
         return 0;
     newDocumentPath_ = path;
+    documentState_ = kNewDocument;
+    return 1;
+}
+
+int Stamper::CreateDocumentIn(int folderDescriptor, const std::string &name, int version)
+{
+    if (name.empty() || documentState_ != kNoDocument)
+        return 0;
+    written_.reset();
+    writer_ = writer::OpenOutputHandle(writer::CreateFileIn(folderDescriptor, name), name, version);
+    if (!writer_)
+        return 0;
+    newDocumentPath_ = name;
+    newDocumentFolder_ = fcntl(folderDescriptor, F_DUPFD_CLOEXEC, 0);
     documentState_ = kNewDocument;
     return 1;
 }
@@ -163,25 +214,33 @@ bool Stamper::RestartUpdate()
     return true;
 }
 
-// The rebuilt file takes the document's place in one rename, so there is no
-// moment without a complete document under its name.
+// The rebuilt file takes the document's place in one exchange of names, so there is no
+// moment without a complete document under its name; the old file is kept until KeepClose.
 bool Stamper::ReplaceWithRebuilt()
 {
-    const std::string &target = reader_->path;
-    const std::string &replacement = reader_->replacementName;
-    struct stat original {};
-    if (stat(target.c_str(), &original) == 0) {
-        chmod(replacement.c_str(), original.st_mode & 07777);
-        if (chown(replacement.c_str(), original.st_uid, original.st_gid) != 0) {
-            // Only the owner's own files can keep their group; the mode is what matters.
-        }
-    }
-    if (rename(replacement.c_str(), target.c_str()) != 0) {
-        unlink(replacement.c_str());
+    if (!reader_->file)
+        return false;
+    std::string reason;
+    written_ = ReplaceDocument(*reader_->file, std::move(reader_->replacement), &reason);
+    if (!written_)
+        failure_ = reason;
+    return written_ != nullptr;
+}
+
+bool Stamper::RollBackClose(std::string *reason)
+{
+    if (!written_) {
+        if (reason)
+            *reason = "nothing was written that could be taken back";
         return false;
     }
+    if (!written_->RollBack(reason))
+        return false;
+    written_.reset();
     return true;
 }
+
+void Stamper::KeepClose() { written_.reset(); }
 
 int Stamper::GetPageCount() const
 {
@@ -249,17 +308,25 @@ int Stamper::Process(StampJob &job, int mode, int page)
 
 int Stamper::CloseDocument()
 {
+    if (documentState_ != kNoDocument)
+        failure_.clear();
     int result = documentState_ == kNoDocument ? 0 : 1;
     if (documentState_ == kNewDocument) {
         if (!writer::SaveNewDocument(writer_)) {
             // An incomplete new file is of no use to anyone.
-            if (!newDocumentPath_.empty() && newDocumentPath_ != "-")
+            if (newDocumentFolder_ >= 0)
+                unlinkat(newDocumentFolder_, newDocumentPath_.c_str(), 0);
+            else if (!newDocumentPath_.empty() && newDocumentPath_ != "-")
                 unlink(newDocumentPath_.c_str());
             result = -1;
         }
         writer::DeleteWriter(writer_);
         writer_ = nullptr;
     } else if (documentState_ == kOpenedDocument) {
+        // Where the update starts, for a roll-back once it is written.
+        std::optional<writer::AppendStart> start;
+        if (reader_ && reader_->writable)
+            start = writer::RecordAppendStart(reader_->descriptor, reader_->originalLength);
         if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_))
             result = -1;
         writer_ = nullptr;
@@ -268,15 +335,18 @@ int Stamper::CloseDocument()
                 result = -1;
             rebuilt_.reset();
         }
-        if (reader_ && !reader_->replacementName.empty()) {
+        if (reader_ && reader_->replacement.folder) {
             if (result == 1) {
-                // poppler's view of the old file goes first; the rename then replaces it.
+                // poppler's view of the old file goes first; the exchange then replaces it.
                 reader_->doc.reset();
                 if (!ReplaceWithRebuilt())
                     result = -1;
-            } else {
-                unlink(reader_->replacementName.c_str());
             }
+            reader_->replacement = {}; // a rebuilt file that is not used goes with its folder
+        } else if (result == 1 && start) {
+            struct stat st {};
+            if (fstat(reader_->descriptor, &st) == 0 && st.st_size > start->length)
+                written_ = KeepAppendedUpdate(reader_->descriptor, std::move(*start), st.st_size);
         }
         if (result == 1)
             SetProgress(progress_, 99);
@@ -297,6 +367,9 @@ void Stamper::ReleaseDocument()
     Forget(userPassword_);
     progress_ = nullptr;
     newDocumentPath_.clear();
+    if (newDocumentFolder_ >= 0)
+        close(newDocumentFolder_);
+    newDocumentFolder_ = -1;
     documentState_ = kNoDocument;
     openMode_ = kOpenForStamping;
     templateScaleX_ = templateScaleY_ = 1.0;

@@ -11,12 +11,18 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class OpenedFile;
+} // namespace platform
+
 namespace writer {
 struct Writer;
 struct SourceDocument;
 } // namespace writer
 
 namespace engine {
+
+class WrittenResult;
 
 enum DocumentState : int {
     kNoDocument = 0,
@@ -60,8 +66,22 @@ public:
     // 1 opened; 0 nothing done (no path, or a document is held); -1 failure (also a
     // file that cannot be opened for writing when stamping); -2 a password is needed
     // or the given one is wrong.
+    //
+    // To stamp, the file is opened once: a symbolic link as its last component is refused, and
+    // it is locked against other runs (another run's lock makes it fail). An update that an
+    // interrupted run left unfinished at its end is cut off first (see cutOffBytes); opened for
+    // reading, the document is read without it.
     int OpenDocument(const char *path, const char *ownerPassword, const char *userPassword, int *progress,
                      int openMode);
+    // The same on a file the caller has opened (for stamping: with FileAccess::Stamp, and thus
+    // locked), which the stamper shares while it holds the document.
+    int OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const char *ownerPassword,
+                         const char *userPassword, int *progress, int openMode);
+    // Why the last OpenDocument or CloseDocument failed, when it is known ("in use by another
+    // run", "the document was replaced by another file during the run"); empty otherwise.
+    const std::string &failure() const { return failure_; }
+    // The bytes of an unfinished update cut off when the document was opened (0: none).
+    std::int64_t cutOffBytes() const { return cutOffBytes_; }
     int CreateDocument(const char *path, int version);
     int GetPageCount() const;
     int SetParameter(int id, std::intptr_t value, int flag, const unsigned char *data, const char *text);
@@ -69,6 +89,14 @@ public:
     // 1 written (or nothing to write), 0 no document held, -1 the result could not be
     // written: the document is left exactly as it was.
     int CloseDocument();
+    // After CloseDocument answered 1 for an opened document: puts it back as it was when it was
+    // opened. An appended update is cut off (only while the file is still the same file, with the
+    // same original bytes and the length we left it); a rebuilt document gives its name back to
+    // the document's old file. False, with the reason, when that is no longer possible; nothing
+    // is changed then. Possible until KeepClose, the next OpenDocument or the destruction.
+    bool RollBackClose(std::string *reason = nullptr);
+    // Lets go of what RollBackClose needs: the result stays.
+    void KeepClose();
     Stamper *UseAsTemplate(int page);
     int GetEncryptionKind() const;
 
@@ -83,8 +111,9 @@ public:
     // Number of living stampers (the poppler globals live while it is above 0).
     static int LivingCount();
 
-    // For the rebuild: a new document under a name that must not exist yet.
-    int CreateDocumentExclusive(const char *path, int version);
+    // For the rebuild: a new document `name` in the folder behind folderDescriptor, which must
+    // not exist yet; readable by its owner only.
+    int CreateDocumentIn(int folderDescriptor, const std::string &name, int version);
     const std::optional<std::string> &ownerPassword() const { return ownerPassword_; }
     const std::optional<std::string> &userPassword() const { return userPassword_; }
     Stamper *rebuilt() const { return rebuilt_.get(); }
@@ -96,7 +125,6 @@ public:
 
 private:
     void ReleaseDocument();
-    int CreateNewDocument(const char *path, int version, bool exclusive);
     bool ReplaceWithRebuilt();
 
     int documentState_ = kNoDocument;
@@ -108,6 +136,10 @@ private:
     std::unique_ptr<Stamper> rebuilt_;
     int *progress_ = nullptr;
     std::string newDocumentPath_;
+    int newDocumentFolder_ = -1;                // CreateDocumentIn: the folder of newDocumentPath_
+    std::string failure_;
+    std::int64_t cutOffBytes_ = 0;
+    std::unique_ptr<WrittenResult> written_;   // what the last CloseDocument wrote
 
     double templateScaleX_ = 1.0;
     double templateScaleY_ = 1.0;

@@ -3,8 +3,11 @@
 // keeps its own read-only view of the original bytes).
 #pragma once
 
+#include "platform/opened_file.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace writer {
@@ -32,6 +35,37 @@ std::unique_ptr<FileHandle> MakeStdoutHandle();
 
 // Bytes kept in memory (`sink` must outlive the handle): for tests and fuzzing.
 std::unique_ptr<FileHandle> MakeMemoryHandle(std::string *sink);
+
+// What a document was when an update began to be appended to it: which file, how long, and its
+// last bytes. Undoing the update must never touch a file that is no longer that one.
+struct AppendStart {
+    platform::FileIdentity identity;
+    std::int64_t length = 0;
+    std::string tail; // the last bytes before `length`
+};
+
+// The start of an update of the first `length` bytes of the file behind descriptor.
+std::optional<AppendStart> RecordAppendStart(int descriptor, std::int64_t length);
+
+// Cuts the file back to start.length, but only when it is still the same file (device and
+// inode), its size lies between start.length and writtenEnd (nothing but our own appended bytes
+// after the original ones) and its last original bytes are unchanged: a file that another program
+// has shortened, rewritten or grown meanwhile is left as it is.
+bool CutBackAppend(int descriptor, const AppendStart &start, std::int64_t writtenEnd);
+
+// The handle an update is appended through (the descriptor is owned): Truncate cuts back only as
+// CutBackAppend allows. While it lives, CutOffUpdatesInProgress can cut its update off.
+std::unique_ptr<FileHandle> MakeAppendHandle(int fd, AppendStart start);
+
+// For the handler of a signal that ends the program: every update still being appended is cut
+// back to its document's original length, and what its writer writes after that goes nowhere.
+// Only async-signal-safe calls. Updates beyond the first 64 at a time are not covered (an
+// interrupted update is also cut off when its document is next opened for stamping).
+void CutOffUpdatesInProgress();
+
+// Creates `name` in the folder behind folderDescriptor for a new document: readable and writable
+// by its owner only, refused when the name exists (also as a link). Null on failure.
+std::unique_ptr<FileHandle> CreateFileIn(int folderDescriptor, const std::string &name);
 
 // Opens `path` for a new document: created (0666 before umask) and truncated, or
 // with `exclusive` refused when the name exists. Null on failure.

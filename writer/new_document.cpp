@@ -76,6 +76,21 @@ Writer *OpenOutputFile(const std::string &fileName, int version, bool exclusive)
     return writer;
 }
 
+Writer *OpenOutputHandle(std::unique_ptr<FileHandle> file, const std::string &fileName, int version)
+{
+    if (!file)
+        return nullptr;
+    Writer *writer = CreateWriter();
+    if (!writer)
+        return nullptr;
+    writer->version = version;
+    ResetWriter(writer);
+    writer->fileName = fileName;
+    writer->file = std::move(file);
+    WriteText(writer, HeaderText(writer->version));
+    return writer;
+}
+
 bool SaveNewDocument(Writer *writer)
 {
     if (!IsValid(writer))

@@ -2,6 +2,9 @@
 // incremental update appended to the opened document.
 #pragma once
 
+#include "writer/file_handle.h"
+
+#include <memory>
 #include <string>
 
 namespace writer {
@@ -14,6 +17,8 @@ struct SourceDocument;
 // `exclusive`), writes the header and returns the writer; null on failure.
 // An empty name writes no file; "-" writes to standard output.
 Writer *OpenOutputFile(const std::string &fileName, int version, bool exclusive = false);
+// The same on a file already created (see CreateFileIn); `fileName` names it in the identifier.
+Writer *OpenOutputHandle(std::unique_ptr<FileHandle> file, const std::string &fileName, int version);
 // Writes the rest of the document and closes the file. False when anything could
 // not be written; the caller then removes the incomplete file.
 bool SaveNewDocument(Writer *writer);

@@ -2,6 +2,9 @@
 // the original bytes, plus our own descriptor on the same file for the update.
 #pragma once
 
+#include "platform/opened_file.h"
+#include "platform/private_folder.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,15 +19,22 @@ namespace writer {
 
 class SourceBytes;
 
+// A rebuilt document waiting to take the document's place: `name` in a private folder beside it.
+struct Replacement {
+    std::shared_ptr<platform::PrivateFolder> folder;
+    std::string name;
+};
+
 struct SourceDocument {
     std::string path;
+    std::shared_ptr<platform::OpenedFile> file; // the document's file as opened (and locked)
     int descriptor = -1;                 // ours: read/write (stamping) or read-only
     bool writable = false;
     std::int64_t originalLength = 0;     // the bytes poppler sees; the update starts here
     std::shared_ptr<SourceBytes> bytes;  // the original bytes, read in blocks (poppler reads through them too)
     std::unique_ptr<PDFDoc> doc;
     bool xrefReconstructed = false;      // poppler had to rebuild the cross-reference table
-    std::string replacementName;         // set by a rebuild: this file takes the document's place
+    Replacement replacement;             // set by a rebuild: this file takes the document's place
 
     SourceDocument();
     ~SourceDocument();

@@ -3,6 +3,7 @@
 #include "writer/block_reader.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
+#include "writer/interrupted_update.h"
 #include "writer/string_encryption.h"
 #include "writer/page_list.h"
 #include "writer/page_tree.h"
@@ -241,16 +242,20 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
         DeleteWriter(writer);
         return nullptr;
     }
-    int fd = dup(source.descriptor);
-    writer->file = MakeDescriptorHandle(fd);
+    const std::int64_t length = source.originalLength;
+    // Undoing the update cuts the file back only while it is still the document as it was.
+    std::optional<AppendStart> start = RecordAppendStart(source.descriptor, length);
+    int fd = start ? dup(source.descriptor) : -1;
+    writer->file = start ? MakeAppendHandle(fd, std::move(*start)) : nullptr;
     if (!writer->file) {
+        if (fd >= 0)
+            close(fd);
         DeleteWriter(writer);
         return nullptr;
     }
     writer->fileName = source.path;
     writer->documentPath = source.path;
     writer->sourceDocument = &source;
-    const std::int64_t length = source.originalLength;
     writer->source.fileLength = length;
 
     const int size = xref->getNumObjects();
@@ -325,8 +330,10 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     for (const Ref &ref : *pageRefs)
         AppendPage(writer, ref.num - writer->objectBase, ref.gen);
 
-    // From here on every offset is a position in the document's file.
+    // From here on every offset is a position in the document's file. The update's first line
+    // lets the next run recognise it when this one is killed before it is complete.
     writer->output.flushed = length;
+    WriteText(writer, UpdateStartLine(length));
     writer->rootId = data.rootNumber - writer->objectBase;
     writer->infoId = data.infoNumber ? data.infoNumber - writer->objectBase : 0;
     data.modified = false;

@@ -2,29 +2,43 @@
 
 #include "app/core/document_open.h"
 #include "app/core/document_stamping.h"
+#include "app/core/leftovers.h"
+#include "app/core/output_names.h"
 #include "app/core/staging_folder.h"
 #include "engine/poppler_globals.h"
 #include "engine/stamper.h"
 #include "platform/folders.h"
+#include "platform/opened_file.h"
+#include "writer/interrupted_update.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <sys/stat.h>
 
 namespace app {
 
 namespace {
 
-// Staging folders lie beside the files they are moved to; the leading dot hides them.
-constexpr const char *kStagingPrefix = ".plattero-";
+FileResult Failure(std::string reason) { return {FileOutcome::Failed, {}, std::move(reason), {}}; }
 
-FileResult Failure(std::string reason) { return {FileOutcome::Failed, {}, std::move(reason)}; }
-
-std::string OpenFailure(int result)
+std::string OpenFailure(int result, const engine::Stamper &stamper)
 {
     if (result == engine::kOpenNeedsPassword)
         return "the document open password is missing or wrong";
+    if (!stamper.failure().empty())
+        return "it cannot be opened for stamping: " + stamper.failure();
     return "it cannot be opened for stamping (not a PDF document, damaged, or not writable)";
+}
+
+// Why a file could not be opened; another run's lock is said as it is.
+std::string OpenedFileFailure(const platform::OpenedFile &file, const std::string &context)
+{
+    if (file.problem() == platform::OpenProblem::InUse)
+        return file.Describe();
+    return context + file.Describe();
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path &file)
@@ -77,6 +91,9 @@ bool BatchRun::Begin(std::vector<FileEntry> files, BatchSettings settings)
     if (settings_.temporaryFolder.empty())
         settings_.temporaryFolder = platform::TempFolder();
     results_.assign(files_.size(), FileResult{});
+    sharedOutputNames_.clear();
+    if (settings_.mode == OutputMode::CopyToFolder)
+        sharedOutputNames_ = SharedOutputNames(files_, settings_.outputFolder);
     observer_.RunningChanged(true);
     return true;
 }
@@ -106,6 +123,7 @@ void BatchRun::Wait()
 void BatchRun::Execute()
 {
     const engine::PopplerGlobalsScope popplerGlobals;
+    RemoveLeftoversOnce(settings_.temporaryFolder, kPicturesPrefix);
     const std::size_t count = files_.size();
     for (std::size_t row = 0; row < count && !stopRequested_; ++row) {
         observer_.RowSelected(row);
@@ -131,7 +149,7 @@ FileResult BatchRun::StampFile(std::size_t row)
 {
     const FileEntry &entry = files_[row];
     if (entry.pageCount == 0)
-        return {FileOutcome::Skipped, {}, "the document open password is missing or wrong"};
+        return {FileOutcome::Skipped, {}, "the document open password is missing or wrong", {}};
     observer_.RowStatus(row, kStatusStamping1);
 
     const auto failed = [&](std::string reason) {
@@ -139,50 +157,105 @@ FileResult BatchRun::StampFile(std::size_t row)
         return Failure(std::move(reason));
     };
 
-    // The file the engine stamps: the listed file itself, or a copy of it in a staging folder.
-    // Whatever is still in the staging folder when this function returns is removed with it.
+    // The file the engine stamps: the listed file itself (opened once, locked), or a copy of it
+    // in a staging folder. Whatever is still in the staging folder when this function returns is
+    // removed with it; the staging folder and the backup outlive the stamper.
     std::string error;
+    std::string note;
     std::optional<StagingFolder> staging;
-    std::filesystem::path destination = entry.path;
-    std::filesystem::path stagedBackup;
+    std::optional<BackupInPlace> backup;
+    std::shared_ptr<platform::OpenedFile> document;
+    std::string stagedName;
     std::filesystem::path output = entry.path;
     switch (settings_.mode) {
     case OutputMode::InPlace:
+    case OutputMode::InPlaceWithBackup: {
+        RemoveLeftoversOnce(FolderOf(entry.path), kStagingPrefix);
+        document = std::make_shared<platform::OpenedFile>(
+            platform::OpenedFile::Open(entry.path, platform::FileAccess::Stamp));
+        if (!document->ok()) {
+            const bool unreadable = document->problem() == platform::OpenProblem::Missing ||
+                                    document->problem() == platform::OpenProblem::Failed;
+            return failed(OpenedFileFailure(*document, settings_.mode == OutputMode::InPlaceWithBackup && unreadable
+                                                           ? "the backup cannot be written: "
+                                                           : "it cannot be opened for stamping: "));
+        }
+        // What an interrupted run left is cut off before anything is copied or stamped.
+        const std::int64_t cut = writer::CutOffUnfinishedUpdate(document->descriptor());
+        if (cut < 0)
+            return failed("the unfinished update of an interrupted run cannot be cut off its end");
+        if (cut > 0)
+            note = "the unfinished update of an interrupted run (" + std::to_string(cut) +
+                   " bytes) was cut off its end first";
+        if (settings_.mode == OutputMode::InPlaceWithBackup) {
+            staging = StagingFolder::CreateAt(document->folder(), document->folderPath(), kStagingPrefix, &error);
+            if (!staging)
+                return failed("the backup cannot be written: " + error);
+            stagedName = BackupPath(document->name()).string();
+            struct stat st {};
+            if (::fstat(document->descriptor(), &st) != 0 ||
+                !CopyIntoFolder(document->descriptor(), st.st_size, staging->descriptor(), stagedName, st.st_mode,
+                                &error))
+                return failed("the backup cannot be written: " + error);
+        }
         break;
-    case OutputMode::InPlaceWithBackup:
-        staging = StagingFolder::Create(FolderOf(entry.path), kStagingPrefix, &error);
-        if (!staging)
-            return failed("the backup cannot be written: " + error);
-        stagedBackup = staging->path() / BackupPath(entry.path).filename();
-        if (!CopyFileDurably(entry.path, stagedBackup, std::filesystem::perms::none, &error))
-            return failed("the backup cannot be written: " + error);
-        break;
-    case OutputMode::CopyToFolder:
+    }
+    case OutputMode::CopyToFolder: {
         output = OutputCopyPath(settings_.outputFolder, entry.path);
+        if (row < sharedOutputNames_.size() && sharedOutputNames_[row])
+            return failed(SharedOutputNameReason(files_[*sharedOutputNames_[row]], output));
+        if (IsSameFolder(FolderOf(entry.path), settings_.outputFolder))
+            return failed("the output folder is the folder the file is in, where the copy would replace it or "
+                          "its neighbours; choose another output folder");
+        RemoveLeftoversOnce(settings_.outputFolder, kStagingPrefix);
+        // Read under a shared lock: no run stamps the file while it is copied.
+        const platform::OpenedFile source = platform::OpenedFile::Open(entry.path, platform::FileAccess::ReadShared);
+        if (!source.ok())
+            return failed(OpenedFileFailure(source, "the copy cannot be written: "));
+        struct stat st {};
+        if (::fstat(source.descriptor(), &st) != 0)
+            return failed("the copy cannot be written: " + std::string(std::strerror(errno)));
+        std::int64_t length = st.st_size;
+        if (const auto start = writer::FindUnfinishedUpdate(source.descriptor(), length)) {
+            note = "the file ends with the unfinished update of an interrupted run (" +
+                   std::to_string(length - *start) + " bytes), which its copy leaves out";
+            length = *start;
+        }
         staging = StagingFolder::Create(settings_.outputFolder, kStagingPrefix, &error);
         if (!staging)
             return failed("the copy cannot be written: " + error);
         // Under its final name, so that the stamps' file name fields show that name.
-        destination = staging->path() / output.filename();
-        if (!CopyFileDurably(entry.path, destination,
-                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &error))
+        stagedName = output.filename().string();
+        if (!CopyIntoFolder(source.descriptor(), length, staging->descriptor(), stagedName,
+                            st.st_mode | S_IRUSR | S_IWUSR, &error))
             return failed("the copy cannot be written: " + error);
+        document = std::make_shared<platform::OpenedFile>(platform::OpenedFile::OpenAt(
+            staging->descriptor(), staging->path(), stagedName, platform::FileAccess::Stamp));
+        if (!document->ok())
+            return failed(OpenedFileFailure(*document, "the copy cannot be written: "));
         break;
+    }
     }
 
     engine::Stamper stamper;
-    const int opened = OpenWithPassword(stamper, destination, entry.password, engine::kOpenForStamping);
+    const int opened = OpenWithPassword(stamper, document, entry.password, engine::kOpenForStamping);
     if (opened < 1)
-        return failed(OpenFailure(opened));
+        return failed(OpenFailure(opened, stamper));
 
     if (settings_.mode == OutputMode::InPlaceWithBackup) {
         // The backup stands complete under its name before the file is touched.
-        const std::filesystem::path backup = BackupPath(entry.path);
-        if (!MoveIntoPlace(stagedBackup, backup, &error) || !SyncFolderOf(backup, &error)) {
+        backup = BackupInPlace::Install(*staging, stagedName, &error);
+        if (!backup) {
             stamper.CloseDocument(); // nothing stamped yet, so nothing is written
             return failed("the backup cannot be written: " + error);
         }
     }
+    // From here on a failure gives an older backup its name back.
+    const auto failedStamping = [&](std::string reason) {
+        if (backup)
+            backup->Restore();
+        return failed(std::move(reason));
+    };
 
     const std::vector<std::uint8_t> flags =
         PageFlags(settings_.pages.selection, settings_.pages.customPages, stamper.GetPageCount());
@@ -205,19 +278,21 @@ FileResult BatchRun::StampFile(std::size_t row)
     }
     // Below 0: the document had to be rebuilt and the new file could not be written whole.
     if (processed < 0)
-        return failed("the rebuilt document could not be written (is the disk full?)");
+        return failedStamping("the rebuilt document could not be written (is the disk full?)");
     if (processed < 1)
-        return failed("the stamps could not be applied");
-    if (closed != 1)
-        return failed("the stamped document could not be written (is the disk full?)");
-
-    if (settings_.mode == OutputMode::CopyToFolder) {
-        if (!SyncFile(destination, &error) || !MoveIntoPlace(destination, output, &error))
-            return failed("the copy cannot be written: " + error);
-        SyncFolderOf(output, nullptr); // the copy is complete under its name either way
+        return failedStamping("the stamps could not be applied");
+    if (closed != 1) {
+        if (!stamper.failure().empty())
+            return failedStamping("the stamped document could not be written: " + stamper.failure());
+        return failedStamping("the stamped document could not be written (is the disk full?)");
     }
+    // Until the stamper goes, stamper.RollBackClose() can still take the written result back
+    // (and backup->Restore() the older backup).
+
+    if (settings_.mode == OutputMode::CopyToFolder && !MoveIntoPlace(*staging, stagedName, &error))
+        return failed("the copy cannot be written: " + error);
     observer_.RowStatus(row, kStatusSucceeded);
-    return {FileOutcome::Succeeded, output, {}};
+    return {FileOutcome::Succeeded, output, {}, note};
 }
 
 } // namespace app

@@ -8,13 +8,23 @@
 // as it was:
 //   InPlace            the file itself is stamped; a failed write leaves its bytes unchanged.
 //   InPlaceWithBackup  "<file>.bak" is written and flushed to disk in full, under a temporary
-//                      name, and moved into place (replacing an older backup) once the document
-//                      has opened, before the file is touched; a backup that cannot be written
-//                      means the file is not stamped, and a document that does not open leaves an
-//                      older backup as it was.
+//                      name, and moved into place once the document has opened, before the file
+//                      is touched; a backup that cannot be written means the file is not
+//                      stamped. An older backup is kept aside until the file is stamped: a
+//                      document that does not open, or a run that fails, leaves it as it was.
 //   CopyToFolder       "<folder><base name>.pdf" is stamped in a private folder inside the output
 //                      folder and moved into place only when it is complete, replacing a file of
-//                      that name; a failure leaves nothing behind in the output folder.
+//                      that name; a failure leaves nothing behind in the output folder. Two listed
+//                      files whose copies would share a name (also by case), and an output folder
+//                      that is the file's own folder, are refused.
+//
+// A file is opened once and locked while it is stamped (while it is copied, in the folder mode):
+// a file that another run holds reads "Failed." with "in use by another run". In the two in-place
+// modes a document named through a symbolic link is refused (list the file it points to); the
+// folder mode only reads it. An update that an interrupted run left unfinished at the end of the
+// file is cut off first (FileResult::note says so), so the backup and the stamped file start from
+// the document as it was before that run. What killed runs left in the folders a run works in
+// (staging folders, half-rebuilt documents, converted pictures) is removed.
 #pragma once
 
 #include "app/core/page_selection.h"
@@ -27,6 +37,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -73,6 +84,7 @@ struct FileResult {
     FileOutcome outcome = FileOutcome::NotReached;
     std::filesystem::path output;  // the stamped file (CopyToFolder: the copy)
     std::string reason;            // why it failed, for a log or a terminal
+    std::string note;              // what was done besides stamping (an interrupted update cut off)
 };
 
 // What the run reports. Every call comes from the thread that executes the run (a worker thread
@@ -135,6 +147,7 @@ private:
     std::unique_ptr<StampImageConverter> converter_;
     std::vector<FileEntry> files_;
     BatchSettings settings_;
+    std::vector<std::optional<std::size_t>> sharedOutputNames_; // CopyToFolder: see output_names.h
     std::vector<FileResult> results_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};

@@ -6,6 +6,11 @@
 #include "engine/stamper.h"
 
 #include <filesystem>
+#include <memory>
+
+namespace platform {
+class OpenedFile;
+}
 
 namespace app {
 
@@ -13,8 +18,12 @@ namespace app {
 // password as both the owner and the user password: first its UTF-8 bytes as typed (what
 // AES-256 documents expect), then, when they differ, its Windows-1252 bytes (what older
 // documents made on Windows expect). Answers as OpenDocument: 1, 0, -1, -2.
+// The file is opened once for all tries (stamping: locked, see Stamper::OpenDocument).
 int OpenWithPassword(engine::Stamper &stamper, const std::filesystem::path &path, const Secret &password,
                      int openMode);
+// The same on a file the caller has opened.
+int OpenWithPassword(engine::Stamper &stamper, const std::shared_ptr<platform::OpenedFile> &file,
+                     const Secret &password, int openMode);
 
 struct ProbeResult {
     int open = -1;      // what OpenWithPassword answered (opened for reading only)

@@ -10,7 +10,7 @@ PictureFiles::PictureFiles(std::filesystem::path temporaryFolder) : parent_(std:
 std::optional<std::filesystem::path> PictureFiles::NewFile(std::string *error)
 {
     if (!folder_) {
-        folder_ = StagingFolder::Create(parent_, "plattero-pictures-", error);
+        folder_ = StagingFolder::Create(parent_, kPicturesPrefix, error);
         if (!folder_)
             return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "app/core/secret.h"
 
+#include "platform/core_dumps.h"
+
 #include <cstring>
 
 namespace app {
@@ -14,6 +16,9 @@ void WipeString(std::string &text)
 
 Secret::Secret(std::string_view text)
 {
+    // A crash must not write the password into a core file.
+    if (!text.empty())
+        platform::KeepSecretsOutOfCoreDumps();
     // Room for the whole text at once, so no growing leaves a copy behind.
     text_.reserve(text.size());
     text_.assign(text.data(), text.size());

@@ -1,5 +1,5 @@
 // A password held in memory: its bytes are overwritten before the memory is given back, also
-// when it is copied, moved or reassigned.
+// when it is copied, moved or reassigned. Once a program holds one, it writes no core file.
 #pragma once
 
 #include <string>

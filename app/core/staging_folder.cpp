@@ -1,5 +1,7 @@
 #include "app/core/staging_folder.h"
 
+#include "platform/opened_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,37 +14,12 @@ namespace app {
 
 namespace {
 
-bool Fail(std::string *error, const std::string &what, const std::filesystem::path &path, int code)
+bool Fail(std::string *error, const std::string &what, const std::string &name, int code)
 {
     if (error)
-        *error = what + " '" + path.string() + "': " + std::strerror(code);
+        *error = what + " '" + name + "': " + std::strerror(code);
     return false;
 }
-
-// Closes a descriptor once, on every path out of a function.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and answers whether the close reported no error.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, const char *data, std::size_t size)
 {
@@ -59,127 +36,143 @@ bool WriteAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+bool IsRegularOrLink(int folder, const std::string &name, bool *exists)
+{
+    struct stat st {};
+    *exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return !*exists || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
 } // namespace
 
-std::optional<StagingFolder> StagingFolder::Create(const std::filesystem::path &parent, const std::string &prefix,
-                                                   std::string *error)
+bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode,
+                    std::string *error)
 {
-    std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        Fail(error, "cannot create a temporary folder in", parent, errno);
-        return std::nullopt;
-    }
-    return StagingFolder(std::filesystem::path(pattern));
-}
-
-StagingFolder::StagingFolder(StagingFolder &&other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-
-StagingFolder &StagingFolder::operator=(StagingFolder &&other) noexcept
-{
-    if (this != &other) {
-        Remove();
-        path_ = std::move(other.path_);
-        other.path_.clear();
-    }
-    return *this;
-}
-
-StagingFolder::~StagingFolder() { Remove(); }
-
-void StagingFolder::Remove()
-{
-    if (path_.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-    path_.clear();
-}
-
-bool CopyFileDurably(const std::filesystem::path &source, const std::filesystem::path &target,
-                     std::filesystem::perms added, std::string *error)
-{
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid())
-        return Fail(error, "cannot read", source, errno);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return Fail(error, "cannot read", source, errno);
-    if (!S_ISREG(st.st_mode))
-        return Fail(error, "cannot copy", source, EINVAL);
-
-    // Until the copy is complete only its owner may read it; then it takes its final permissions.
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.valid())
-        return Fail(error, "cannot create", target, errno);
+    const int out = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return Fail(error, "cannot create", name, errno);
     const auto abandon = [&](const char *what, int code) {
-        out.Close();
-        ::unlink(target.c_str());
-        return Fail(error, what, target, code);
+        ::close(out);
+        ::unlinkat(folder, name.c_str(), 0);
+        return Fail(error, what, name, code);
     };
 
     std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int code = errno;
-            out.Close();
-            ::unlink(target.c_str());
-            return Fail(error, "cannot read", source, code);
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
+    std::int64_t offset = 0;
+    while (offset < length) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(length - offset, std::int64_t(buffer.size())));
+        const ssize_t got = ::pread(source, buffer.data(), want, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return abandon("cannot read the document for", got < 0 ? errno : EIO);
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got)))
             return abandon("cannot write", errno);
+        offset += got;
     }
-    const mode_t permissions = (st.st_mode & 0777) | static_cast<mode_t>(added & std::filesystem::perms::mask);
-    if (::fchmod(out.get(), permissions) != 0)
+    // Until the copy is complete only its owner may read it; then it takes its final permissions.
+    if (::fchmod(out, mode & 07777) != 0)
         return abandon("cannot set the permissions of", errno);
-    if (::fsync(out.get()) != 0)
+    if (::fsync(out) != 0)
         return abandon("cannot flush", errno);
-    if (!out.Close()) {
+    if (::close(out) != 0) {
         const int code = errno;
-        ::unlink(target.c_str());
-        return Fail(error, "cannot write", target, code);
+        ::unlinkat(folder, name.c_str(), 0);
+        return Fail(error, "cannot write", name, code);
     }
     return true;
 }
 
 bool CreateEmptyFile(const std::filesystem::path &target, std::string *error)
 {
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.valid())
-        return Fail(error, "cannot create", target, errno);
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return Fail(error, "cannot create", target.string(), errno);
+    ::close(out);
     return true;
 }
 
-bool SyncFile(const std::filesystem::path &file, std::string *error)
+bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error)
 {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return Fail(error, "cannot open", file, errno);
-    if (::fsync(fd.get()) != 0)
-        return Fail(error, "cannot flush", file, errno);
+    int code = 0;
+    const int readable = ::openat(staging.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (readable < 0 || ::fsync(readable) != 0)
+        code = errno;
+    if (readable >= 0)
+        ::close(readable);
+    if (code != 0)
+        return Fail(error, "cannot flush", name, code);
+    if (::renameat(staging.descriptor(), name.c_str(), staging.parent(), name.c_str()) != 0)
+        return Fail(error, "cannot move the finished file to", (staging.path().parent_path() / name).string(), errno);
+    platform::SyncFolder(staging.parent()); // the file is complete under its name either way
     return true;
 }
 
-bool MoveIntoPlace(const std::filesystem::path &from, const std::filesystem::path &to, std::string *error)
+std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging, const std::string &name,
+                                                    std::string *error)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return Fail(error, "cannot move the finished file to", to, errno);
-    return true;
+    const int from = staging.descriptor();
+    const int to = staging.parent();
+    platform::FileIdentity backup;
+    if (!platform::IdentityAt(from, name, &backup)) {
+        Fail(error, "cannot find", name, errno);
+        return std::nullopt;
+    }
+    bool exists = false;
+    if (!IsRegularOrLink(to, name, &exists)) {
+        Fail(error, "cannot replace", name, EISDIR);
+        return std::nullopt;
+    }
+    const auto unsupported = [](int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; };
+    bool olderKept = false;
+    bool placed = false;
+    if (!exists) {
+        if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) {
+            placed = true;
+        } else if (errno != EEXIST && !unsupported(errno)) {
+            Fail(error, "cannot move the finished file to", name, errno);
+            return std::nullopt;
+        }
+    }
+    if (!placed && ::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE) == 0) {
+        // What came into the staging folder must be a file, not a folder that took the name
+        // after it was looked at.
+        if (!IsRegularOrLink(from, name, &exists)) {
+            ::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE);
+            Fail(error, "cannot replace", name, EISDIR);
+            return std::nullopt;
+        }
+        olderKept = true;
+        placed = true;
+    }
+    if (!placed) {
+        if (errno != ENOENT && !unsupported(errno)) {
+            Fail(error, "cannot move the finished file to", name, errno);
+            return std::nullopt;
+        }
+        // A filesystem that cannot exchange names: an older backup is replaced at once.
+        if (::renameat(from, name.c_str(), to, name.c_str()) != 0) {
+            Fail(error, "cannot move the finished file to", name, errno);
+            return std::nullopt;
+        }
+    }
+    platform::SyncFolder(to); // the backup is complete under its name either way
+    return BackupInPlace(staging, name, olderKept, backup);
 }
 
-bool SyncFolderOf(const std::filesystem::path &file, std::string *error)
+void BackupInPlace::Restore()
 {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid())
-        return Fail(error, "cannot open the folder", folder, errno);
-    if (::fsync(dir.get()) != 0)
-        return Fail(error, "cannot flush the folder", folder, errno);
-    return true;
+    if (!olderKept_ || !staging_)
+        return;
+    olderKept_ = false;
+    // Only while our backup still has the name, and the older one is still a file where we put it.
+    platform::FileIdentity named;
+    bool exists = false;
+    if (!platform::IdentityAt(staging_->parent(), name_, &named) || !(named == backup_) ||
+        !IsRegularOrLink(staging_->descriptor(), name_, &exists) || !exists)
+        return;
+    if (::renameat2(staging_->descriptor(), name_.c_str(), staging_->parent(), name_.c_str(), RENAME_EXCHANGE) == 0)
+        platform::SyncFolder(staging_->parent());
 }
 
 } // namespace app

@@ -1,54 +1,67 @@
 // Files that must never be seen half-written under their final names: they are written and
-// finished inside a private folder and then moved into place with one rename.
+// finished inside a private folder (see platform/private_folder.h) and then moved into place
+// with one rename. Everything is done relative to folder descriptors, so that a folder renamed
+// or replaced by a link meanwhile cannot redirect a write.
 #pragma once
 
+#include "platform/opened_file.h"
+#include "platform/private_folder.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace app {
 
-// A new folder of mode 0700 with a random name (mkdtemp), removed with everything left in it
-// when the object goes. Lay it beside the files it will be moved to, so the move is a rename
-// within one file system.
-class StagingFolder {
-public:
-    // A folder named "<prefix>XXXXXX" inside parent. nullopt, with the reason in error, when it
-    // cannot be made.
-    static std::optional<StagingFolder> Create(const std::filesystem::path &parent, const std::string &prefix,
-                                               std::string *error);
+using StagingFolder = platform::PrivateFolder;
 
-    StagingFolder(StagingFolder &&other) noexcept;
-    StagingFolder &operator=(StagingFolder &&other) noexcept;
-    StagingFolder(const StagingFolder &) = delete;
-    StagingFolder &operator=(const StagingFolder &) = delete;
-    ~StagingFolder();
+// The prefix of the batch run's staging folders and of the engine's rebuilds, beside the files
+// they are moved to; the leading dot hides them.
+inline constexpr const char *kStagingPrefix = ".plattero-";
+// The prefix of the private folders of converted pictures in the temporary folder.
+inline constexpr const char *kPicturesPrefix = "plattero-pictures-";
 
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    explicit StagingFolder(std::filesystem::path path) : path_(std::move(path)) {}
-    void Remove();
-
-    std::filesystem::path path_;
-};
-
-// Creates target (which must not exist yet) as a copy of source and makes its bytes durable
-// (fsync) before answering. The copy gets the permission bits of source plus added. On failure
-// the partial target is removed.
-bool CopyFileDurably(const std::filesystem::path &source, const std::filesystem::path &target,
-                     std::filesystem::perms added, std::string *error);
+// Creates `name` in the folder behind folder (it must not exist yet) as a copy of the first
+// `length` bytes of the file behind source, readable by its owner only while it is written, and
+// makes its bytes durable (fsync) with the permission bits `mode` before answering. On failure
+// the partial file is removed and error says why.
+bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode,
+                    std::string *error);
 
 // Creates an empty file that must not exist yet, readable and writable by its owner only.
 bool CreateEmptyFile(const std::filesystem::path &target, std::string *error);
 
-// Flushes a finished file to the disk.
-bool SyncFile(const std::filesystem::path &file, std::string *error);
+// Renames `name` of the staging folder to the same name in the folder it lies in, replacing a
+// file of that name in one step, and flushes that folder.
+bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error);
 
-// Renames from over to, replacing a file of that name in one step.
-bool MoveIntoPlace(const std::filesystem::path &from, const std::filesystem::path &to, std::string *error);
+// The backup "<file>.bak", moved from the staging folder into place before the document is
+// touched. An older backup of that name changes places with it (one exchange of names) and waits
+// in the staging folder: when the run fails, Restore puts it back; when the staging folder goes,
+// it goes with it.
+class BackupInPlace {
+public:
+    // Moves `name` (written complete in staging) into place. False, with the reason, when it
+    // cannot be; nothing has changed then.
+    static std::optional<BackupInPlace> Install(const StagingFolder &staging, const std::string &name,
+                                                std::string *error);
 
-// Flushes the folder that holds file, so that a name just given to it survives a crash.
-bool SyncFolderOf(const std::filesystem::path &file, std::string *error);
+    // The run failed: an older backup returns to its name. Without one the new backup stays (a
+    // complete copy of the unchanged document).
+    void Restore();
+
+private:
+    BackupInPlace(const StagingFolder &staging, std::string name, bool olderKept, platform::FileIdentity backup)
+        : staging_(&staging), name_(std::move(name)), olderKept_(olderKept), backup_(backup)
+    {
+    }
+
+    const StagingFolder *staging_;
+    std::string name_;
+    bool olderKept_;
+    platform::FileIdentity backup_;
+};
 
 } // namespace app

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
@@ -17,6 +19,8 @@ int main(int argc, char *argv[])
     if (!instance.Acquire())
         return 0;
 
+    // A file size limit makes a write fail (and its update be undone) instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     // One set of poppler parameters for every file listed and stamped.
     const engine::PopplerGlobalsScope popplerGlobals;
     QApplication::setWindowIcon(gui::AppIcon());

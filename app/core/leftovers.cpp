@@ -1,0 +1,28 @@
+#include "app/core/leftovers.h"
+
+#include "platform/private_folder.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace app {
+
+void RemoveLeftoversOnce(const std::filesystem::path &folder, std::string_view prefix)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept; // "device:inode:prefix"
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return;
+    std::string key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::string(prefix);
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(std::move(key)).second)
+            return;
+    }
+    platform::RemoveAbandonedFolders(folder, prefix);
+}
+
+} // namespace app
