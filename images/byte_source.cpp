@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/opened_file.h"
 
 namespace images {
 
@@ -24,9 +27,15 @@ bool ByteSource::Skip(std::uint64_t count)
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Regular files only, opened without waiting for a writer (a pipe) or reading without end (a device).
+    const int descriptor = platform::OpenRegularFileForReading(path);
+    if (descriptor < 0)
         return nullptr;
+    std::FILE *file = fdopen(descriptor, "rb");
+    if (!file) {
+        close(descriptor);
+        return nullptr;
+    }
     struct stat status {};
     if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
         std::fclose(file);

@@ -4,9 +4,12 @@
 #include "images/image_object.h"
 #include "writer/writer.h"
 
+#include "platform/opened_file.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <unistd.h>
 
 namespace images {
 
@@ -117,10 +120,21 @@ std::string FileSignature(writer::Writer *w, const std::string &path, std::size_
     auto known = table.signatures.find(key);
     if (known != table.signatures.end() && known->second.size() >= count)
         return known->second.substr(0, count);
-    std::ifstream file(path, std::ios::binary);
+    // A pipe or a device is no picture: it would be waited on or read without end.
     std::string bytes(count, '\0');
-    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    std::size_t got = 0;
+    if (const int fd = platform::OpenRegularFileForReading(path); fd >= 0) {
+        while (got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        close(fd);
+    }
+    bytes.resize(got);
     table.signatures[key] = bytes;
     return bytes;
 }

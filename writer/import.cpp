@@ -176,12 +176,34 @@ private:
         SerializeSourceObject(w_, value, text, options);
     }
 
-    // The attributes a page inherited from its old ancestors, which its new parent lacks.
+    // The attributes a page inherited from its old ancestors, which its new parent lacks. They
+    // depend only on its /Parent and on what it lacks, so pages alike share the copied text
+    // (unless strings in it are encrypted for each page).
     void AddInherited(const Object &page, std::string &text, const SerializeOptions &options)
     {
         Dict *dict = page.getDict();
         const bool hasMedia = dict->hasKey("MediaBox"), hasCrop = dict->hasKey("CropBox");
         const bool hasResources = dict->hasKey("Resources"), hasRotate = dict->hasKey("Rotate");
+        const Object &parent = dict->lookupNF("Parent");
+        Writer::ImportedDocument *current = Current(w_);
+        if (!parent.isRef() || !current || IsOutputEncrypted(w_)) {
+            InheritedText(page, text, options, hasMedia, hasCrop, hasResources, hasRotate);
+            return;
+        }
+        const long long key = static_cast<long long>(parent.getRefNum()) << 4 | (hasMedia ? 1 : 0) |
+                              (hasCrop ? 2 : 0) | (hasResources ? 4 : 0) | (hasRotate ? 8 : 0);
+        auto known = current->inheritedTexts.find(key);
+        if (known == current->inheritedTexts.end()) {
+            std::string inherited;
+            InheritedText(page, inherited, options, hasMedia, hasCrop, hasResources, hasRotate);
+            known = current->inheritedTexts.emplace(key, std::move(inherited)).first;
+        }
+        text += known->second;
+    }
+
+    void InheritedText(const Object &page, std::string &text, const SerializeOptions &options, bool hasMedia,
+                       bool hasCrop, bool hasResources, bool hasRotate)
+    {
         std::set<int> seen;
         Object node = page.dictLookup("Parent");
         bool mediaDone = hasMedia || hasCrop, resourcesDone = hasResources, rotateDone = hasRotate;

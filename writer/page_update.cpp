@@ -88,19 +88,27 @@ Object InheritedBox(XRef *xref, const Object &page, const char *key)
     return Object(objNull);
 }
 
-// The nearest /Resources value (a reference or a dictionary) along the page's ancestors.
-Object InheritedResources(XRef *xref, const Object &page)
+// The nearest /Resources value (a reference or a dictionary) along the page's ancestors. The
+// ancestors come through the document's cache: the pages of a flat tree share one parent with
+// thousands of kids, which parsed again for every page made stamping them quadratic.
+Object InheritedResources(SourceDocument &document, const Object &page)
 {
     std::set<int> seen;
-    Object node = page.dictLookup("Parent");
-    for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
+    const Object &first = page.dictLookupNF("Parent");
+    if (!first.isRef())
+        return Object(objNull);
+    Ref up = first.getRef();
+    for (int depth = 0; depth < kMaxParentDepth && seen.insert(up.num).second; ++depth) {
+        const Object &node = document.SharedObject(up);
+        if (!node.isDict())
+            break;
         const Object &resources = node.getDict()->lookupNF("Resources");
         if (resources.isRef() || resources.isDict())
             return resources.copy();
         const Object &parent = node.getDict()->lookupNF("Parent");
-        if (!parent.isRef() || !seen.insert(parent.getRefNum()).second)
+        if (!parent.isRef())
             break;
-        node = FetchChecked(xref, parent.getRef());
+        up = parent.getRef();
     }
     return Object(objNull);
 }
@@ -272,7 +280,7 @@ void RewriteResources(Writer *writer, SourceDocument &document, const Object &pa
         std::size_t keyEnd = entry->valueEnd;
         text.erase(entry->keyPos, keyEnd - entry->keyPos);
     } else {
-        Object inherited = InheritedResources(xref, pageObject);
+        Object inherited = InheritedResources(document, pageObject);
         if (inherited.isRef())
             fetch(inherited.getRef());
         else
@@ -575,7 +583,7 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
             Object pageObject = FetchChecked(xref, ref);
             AddInheritedAttributes(writer, xref, pageObject, SourcePageRotation(writer, source, ref), text, open);
             if (!FindDictEntry(text, open, "Resources")) {
-                Object inherited = InheritedResources(xref, pageObject);
+                Object inherited = InheritedResources(source, pageObject);
                 if (inherited.isRef() || inherited.isDict()) {
                     std::string resources;
                     SerializeOptions options;

@@ -182,6 +182,9 @@ struct Writer {
         std::string fileName;
         std::vector<long> map;           // source object number -> local id, -1 not copied
         std::unordered_set<int> pageNumbers; // object numbers of the source's pages
+        // What pages inherit, as copied text, by their /Parent and the attributes they lack
+        // (see import.cpp): the parent of a flat tree is not parsed again for every page.
+        std::unordered_map<long long, std::string> inheritedTexts;
     };
     std::vector<ImportedDocument> importedDocuments;
     int currentImport = -1;

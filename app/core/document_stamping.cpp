@@ -49,7 +49,9 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
             }
             const auto size = converter.ConvertStampImage(std::filesystem::path(stamp.stext), *target);
             if (!size) {
-                leftOut.push_back({i, "the picture '" + stamp.stext + "' cannot be decoded"});
+                const std::string refusal = converter.LastFailure();
+                leftOut.push_back({i, "the picture '" + stamp.stext + "' " +
+                                          (refusal.empty() ? std::string("cannot be decoded") : refusal)});
                 break;
             }
             ImageStampTexts texts;

@@ -2,12 +2,17 @@
 
 #include <Magick++.h>
 
+#include "platform/opened_file.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -46,22 +51,69 @@ std::string LowerCase(std::string text)
     return text;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path &file)
+// The file's bytes, when it is a regular file of at most kMaxPictureBytes: a pipe would be waited
+// on and a device read without end. The reason in refusal when it is refused for what it is.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path &file, std::string *refusal)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const int fd = platform::OpenRegularFileForReading(file);
+    if (fd < 0) {
+        if (errno == EINVAL)
+            *refusal = "is not a regular file";
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) != 0) {
+        // unreadable
+    } else if (st.st_size > kMaxPictureBytes) {
+        *refusal = "is too large: " + std::to_string(st.st_size) + " bytes (at most " +
+                   std::to_string(kMaxPictureBytes) + ")";
+    } else {
+        // Never more than the limit, even from a file that grows while it is read.
+        std::string data(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                failed = true;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        data.resize(got);
+        if (!failed)
+            bytes = std::move(data);
+    }
+    ::close(fd);
     return bytes;
 }
 
 // Reads the first frame with the named coder only. The picture comes from memory, so
 // nothing in its name (a "[...]" suffix, a "format:" prefix) is taken as an instruction.
-bool Decode(const std::string &bytes, const char *coder, Magick::Image &image, std::string *error)
+bool Decode(const std::string &bytes, const char *coder, Magick::Image &image, std::string *error,
+            std::string *refusal)
 {
     try {
+        // Its size from its header first: a picture of a few hundred kilobytes can ask for
+        // gigabytes once decoded.
+        Magick::Image header;
+        header.quiet(true);
+        header.subImage(0);
+        header.subRange(1);
+        header.magick(coder);
+        try {
+            header.ping(Magick::Blob(bytes.data(), bytes.size()));
+        } catch (const Magick::Warning &) {
+        }
+        const std::uint64_t columns = header.columns(), rows = header.rows();
+        if (columns * rows > kMaxPicturePixels) {
+            *refusal = "is too large: " + std::to_string(columns) + " x " + std::to_string(rows) +
+                       " pixels (at most " + std::to_string(kMaxPicturePixels) + ")";
+            return false;
+        }
         image = Magick::Image();
         image.quiet(true);
         image.subImage(0);
@@ -186,7 +238,13 @@ PictureFormat FormatForContent(std::string_view b)
 MagickImageConverter::MagickImageConverter()
 {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(initialised, [] {
+        Magick::InitializeMagick(nullptr);
+        // Our own bounds, whatever the system's policy says: a format whose header does not tell
+        // its size still cannot grow a picture beyond them while it is decoded.
+        Magick::ResourceLimits::width(kMaxPictureSide);
+        Magick::ResourceLimits::height(kMaxPictureSide);
+    });
 }
 
 ConversionResult MagickImageConverter::Convert(const std::filesystem::path &source,
@@ -196,25 +254,32 @@ ConversionResult MagickImageConverter::Convert(const std::filesystem::path &sour
     if (chosen == PictureFormat::None)
         return Failure(ConversionOutcome::UnknownExtension, "not a picture file extension");
     std::optional<std::string> bytes;
+    std::string refusal;
     try {
-        bytes = ReadWholeFile(source);
+        bytes = ReadWholeFile(source, &refusal);
     } catch (const std::bad_alloc &) {
         bytes.reset();
     }
+    if (!refusal.empty())
+        return Failure(ConversionOutcome::Refused, refusal);
     if (!bytes)
         return Failure(ConversionOutcome::Undecodable, "the picture cannot be read");
 
     Magick::Image image;
     std::string error;
     PictureFormat decodedAs = PictureFormat::None;
-    if (const char *coder = CoderName(chosen); coder && Decode(*bytes, coder, image, &error))
+    if (const char *coder = CoderName(chosen); coder && Decode(*bytes, coder, image, &error, &refusal))
         decodedAs = chosen;
+    if (!refusal.empty())
+        return Failure(ConversionOutcome::Refused, refusal);
     if (decodedAs == PictureFormat::None) {
         // The chosen decoder failed (or there is none): what does the content say?
         const PictureFormat content = FormatForContent(std::string_view(*bytes).substr(0, 64));
         const char *coder = content != chosen ? CoderName(content) : nullptr;
-        if (coder && Decode(*bytes, coder, image, &error))
+        if (coder && Decode(*bytes, coder, image, &error, &refusal))
             decodedAs = content;
+        else if (!refusal.empty())
+            return Failure(ConversionOutcome::Refused, refusal);
         else if (chosen == PictureFormat::Emf || content == PictureFormat::Emf)
             return Failure(ConversionOutcome::NotSupported, "EMF pictures are not supported");
     }
@@ -237,6 +302,7 @@ std::optional<ImageSize> MagickImageConverter::ConvertStampImage(const std::file
                                                                  const std::filesystem::path &target)
 {
     ConversionResult result = Convert(source, target);
+    lastFailure_ = result.outcome == ConversionOutcome::Refused ? result.message : std::string();
     if (result.outcome != ConversionOutcome::Converted)
         return std::nullopt;
     return result.size;

@@ -5,6 +5,7 @@
 
 #include "app/core/stamp_image_converter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,8 +38,15 @@ PictureFormat FormatForExtension(const std::filesystem::path &file);
 // none of them (Targa files carry no signature).
 PictureFormat FormatForContent(std::string_view firstBytes);
 
+// Our own bounds on a picture: its file, its pixels once decoded (at four bytes and more per
+// pixel in the decoder), and either side. A full A4 or Letter page scanned at 600 dpi fits.
+inline constexpr std::int64_t kMaxPictureBytes = std::int64_t(128) << 20;
+inline constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
+inline constexpr std::uint64_t kMaxPictureSide = 30'000;
+
 enum class ConversionOutcome {
     Converted,
+    Refused,          // beyond our bounds, or not a regular file: the message says which
     UnknownExtension, // not a picture extension: not decoded
     NotSupported,     // an EMF picture that is not something else in disguise
     Undecodable,      // missing, unreadable or malformed
@@ -59,6 +67,10 @@ public:
 
     std::optional<ImageSize> ConvertStampImage(const std::filesystem::path &source,
                                                const std::filesystem::path &target) override;
+    std::string LastFailure() const override { return lastFailure_; }
+
+private:
+    std::string lastFailure_;
 };
 
 } // namespace app

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace app {
 
@@ -19,6 +20,9 @@ public:
     // or nullopt when it could not be decoded (then the stamp is left out of the document).
     virtual std::optional<ImageSize> ConvertStampImage(const std::filesystem::path &source,
                                                        const std::filesystem::path &target) = 0;
+    // Why the last ConvertStampImage refused the picture ("is too large: ..."), completing "the
+    // picture '<file>' "; empty when it simply could not be decoded.
+    virtual std::string LastFailure() const { return {}; }
 };
 
 // Decodes nothing: every image stamp is left out, the other stamps are still applied.
