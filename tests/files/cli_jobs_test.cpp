@@ -93,7 +93,7 @@ TEST(CliJobs, FailuresAmongTheFilesAreReported)
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const std::vector<std::string> expected = {
         (in / good[0]).string() + ": Succeed.",
-        readOnly.string() + ": Failed. (it cannot be opened for stamping (not a PDF document, damaged, or not writable))",
+        readOnly.string() + ": Failed. (it cannot be opened for stamping: it is read-only)",
         (in / "notes.txt").string() + ": Failed. (not a PDF document that can be opened)",
         (in / good[1]).string() + ": Succeed.",
         locked.string() + ": Incorrect password (it needs a password: give it with --password-file FILE or PLATTERO_PASSWORD)",
@@ -106,9 +106,9 @@ TEST(CliJobs, FailuresAmongTheFilesAreReported)
     EXPECT_EQ(ReadFile(readOnly), readOnlyBytes);
 }
 
-// Rows that write one file: the later row's result stands, as when they run one after the other.
-// The earlier row is the slower file, so that a later row started beside it would finish first.
-// A first, unrelated file is stamped before them (the run goes parallel after one file).
+// Rows that write one file are stamped one after the other, in row order. The earlier row is the
+// slower file, so that a later row started beside it would finish first. A first, unrelated file
+// is stamped before them (the run goes parallel after one file).
 TEST(CliJobs, RowsSharingAFileKeepTheirOrder)
 {
     Home home;
@@ -116,20 +116,26 @@ TEST(CliJobs, RowsSharingAFileKeepTheirOrder)
     const auto lead = CopyCorpusFile("pdf11-no-info.pdf", first.path());
     std::filesystem::copy_file(CorpusDir() / "big-352p-linearized-cropbox.pdf", first / "report.pdf");
     std::filesystem::copy_file(CorpusDir() / "libreoffice-writer-simple.pdf", second / "report.pdf");
-    const std::string later = ReadFile(second / "report.pdf");
+    const std::string earlier = ReadFile(first / "report.pdf");
+    // Two copies of one name: the earlier row's copy stands, the later row is refused.
     const auto copies = RunCli(home, {"--jobs", "2", "--text", "Draft", "--output", out.path().string(), lead.string(),
                                       (first / "report.pdf").string(), (second / "report.pdf").string()});
-    EXPECT_EQ(copies.exitCode, 0) << copies.out << copies.err;
-    ExpectStampedUpdateOf(out / "report.pdf", later);
-    EXPECT_EQ(PdfinfoPages(out / "report.pdf"), 1);
+    EXPECT_EQ(copies.exitCode, 1) << copies.out << copies.err;
+    EXPECT_TRUE(Contains(copies.out, (second / "report.pdf").string() + ": Failed. (its copy would take the name "
+                                                                         "'report.pdf' that the copy of '" +
+                                         (first / "report.pdf").string()))
+        << copies.out;
+    ExpectStampedUpdateOf(out / "report.pdf", earlier);
+    EXPECT_EQ(PdfinfoPages(out / "report.pdf"), 352);
     EXPECT_EQ(batch_checks::Names(out.path()), (std::set<std::string>{"pdf11-no-info.pdf", "report.pdf"}))
         << "no staging folder is left";
 
-    // One file named twice (once through a link) is stamped twice, one update after the other.
+    // One file named twice, and once more under another name (a hard link), is stamped three
+    // times, one update after the other.
     TempDir in;
     const auto file = CopyCorpusFile("chrome-skia-45p.pdf", in.path());
     const std::string original = ReadFile(file);
-    std::filesystem::create_symlink(file, in / "link.pdf");
+    std::filesystem::create_hard_link(file, in / "link.pdf");
     const auto twice = RunCli(home, {"--jobs", "2", "--mode", "overwrite", "--text", "Twice", lead.string(),
                                      file.string(), (in / "link.pdf").string(), file.string()});
     EXPECT_EQ(twice.exitCode, 0) << twice.out << twice.err;
