@@ -4,10 +4,12 @@
 
 #include "tests/support/test_files.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,55 +45,114 @@ private:
 // Variables to set (a value) or remove (nullopt) for the program, on top of this environment.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
+// A plattero-cli process started in the background, its output collected in files.
+class RunningCli {
+public:
+    RunningCli(const Home &home, const std::vector<std::string> &args, Environment env = {},
+               std::optional<rlim_t> fileSizeLimit = std::nullopt)
+    {
+        env.emplace("HOME", home.path().string());
+        env.emplace("XDG_CONFIG_HOME", home.config().string());
+        env.emplace("PLATTERO_PASSWORD", std::nullopt);
+        std::vector<std::string> variables;
+        for (char **e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (env.count(entry.substr(0, entry.find('='))) == 0)
+                variables.push_back(entry);
+        }
+        for (const auto &[name, value] : env)
+            if (value)
+                variables.push_back(name + "=" + *value);
+
+        std::vector<std::string> argv = {PLATTERO_CLI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char *> a, e;
+        for (auto &s : argv)
+            a.push_back(s.data());
+        a.push_back(nullptr);
+        for (auto &s : variables)
+            e.push_back(s.data());
+        e.push_back(nullptr);
+
+        const auto outFile = capture_ / "out", errFile = capture_ / "err";
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            setsid(); // no controlling terminal: the program can never prompt
+            if (fileSizeLimit) {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = *fileSizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                signal(SIGXFSZ, SIG_DFL); // as a shell leaves it: the program itself must cope
+            }
+            execve(a[0], a.data(), e.data());
+            _exit(127);
+        }
+    }
+    RunningCli(const RunningCli &) = delete;
+    RunningCli &operator=(const RunningCli &) = delete;
+    ~RunningCli()
+    {
+        if (pid_ > 0 && !finished_) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    void Signal(int signal) const { kill(pid_, signal); }
+    // Whether it has ended (then Wait answers at once).
+    bool Ended()
+    {
+        if (finished_)
+            return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        Finish(status);
+        return true;
+    }
+    // Waits for the end; the exit code, -1 when a signal ended it (see terminatingSignal).
+    Result Wait()
+    {
+        if (!finished_) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            Finish(status);
+        }
+        return result_;
+    }
+    int terminatingSignal() const { return signal_; }
+
+private:
+    void Finish(int status)
+    {
+        finished_ = true;
+        result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result_.out = testing_support::ReadFile(capture_ / "out");
+        result_.err = testing_support::ReadFile(capture_ / "err");
+    }
+
+    testing_support::TempDir capture_;
+    pid_t pid_ = -1;
+    bool finished_ = false;
+    int signal_ = 0;
+    Result result_;
+};
+
 inline Result RunCli(const Home &home, const std::vector<std::string> &args, Environment env = {})
 {
-    env.emplace("HOME", home.path().string());
-    env.emplace("XDG_CONFIG_HOME", home.config().string());
-    env.emplace("PLATTERO_PASSWORD", std::nullopt);
-    std::vector<std::string> variables;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0)
-            variables.push_back(entry);
-    }
-    for (const auto &[name, value] : env)
-        if (value)
-            variables.push_back(name + "=" + *value);
-
-    testing_support::TempDir capture;
-    const auto outFile = capture / "out", errFile = capture / "err";
-    std::vector<std::string> argv = {PLATTERO_CLI};
-    argv.insert(argv.end(), args.begin(), args.end());
-
-    std::vector<char *> a, e;
-    for (auto &s : argv)
-        a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto &s : variables)
-        e.push_back(s.data());
-    e.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setsid(); // no controlling terminal: the program can never prompt
-        execve(a[0], a.data(), e.data());
-        _exit(127);
-    }
-    Result result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = testing_support::ReadFile(outFile);
-    result.err = testing_support::ReadFile(errFile);
-    return result;
+    RunningCli cli(home, args, std::move(env));
+    return cli.Wait();
 }
 
 inline bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }

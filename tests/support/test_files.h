@@ -34,6 +34,11 @@ std::string ReadFile(const std::filesystem::path &path);
 std::string ClassicPdf(const std::map<int, std::string> &objects);
 void WriteFile(const std::filesystem::path &path, const std::string &bytes);
 
+// A classic PDF file of `pages` pages in a flat tree: one /Pages node lists them all and passes
+// its media box and resources down; the pages share one content stream. With `damagedTable` the
+// table's offsets are all wrong, so readers reconstruct it and the engine rebuilds the document.
+std::string FlatTreePdf(int pages, bool damagedTable);
+
 struct CommandResult {
     int exitCode = -1;
     std::string output; // stdout and stderr together
