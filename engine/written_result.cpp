@@ -70,9 +70,9 @@ bool Exchange(int fromFolder, const std::string &from, int toFolder, const std::
 class ReplacedDocument final : public WrittenResult {
 public:
     ReplacedDocument(writer::Replacement kept, int documentFolder, std::string documentName,
-                     platform::FileIdentity oldFile, int newFile)
+                     platform::FileIdentity oldFile, int newFile, std::int64_t newLength)
         : kept_(std::move(kept)), documentFolder_(documentFolder), documentName_(std::move(documentName)),
-          oldFile_(oldFile), newFile_(newFile)
+          oldFile_(oldFile), newFile_(newFile), newLength_(newLength)
     {
     }
 
@@ -84,9 +84,12 @@ public:
             Say(reason, "the document's old file is gone (the filesystem cannot exchange names)");
             return false;
         }
-        if (!platform::IdentityAt(documentFolder_.get(), documentName_, &named) || !(named == written) ||
+        struct stat now {};
+        if (fstat(newFile_.get(), &now) != 0 || now.st_size != newLength_ ||
+            !platform::IdentityAt(documentFolder_.get(), documentName_, &named) || !(named == written) ||
             !platform::IdentityAt(kept_.folder->descriptor(), kept_.name, &keptFile) || !(keptFile == oldFile_)) {
-            Say(reason, "the file was replaced by another program after it was stamped, so it is left as it is");
+            Say(reason, "the file was changed or replaced by another program after it was stamped, so it is left "
+                        "as it is");
             return false;
         }
         if (!Exchange(kept_.folder->descriptor(), kept_.name, documentFolder_.get(), documentName_)) {
@@ -103,6 +106,7 @@ private:
     std::string documentName_;
     platform::FileIdentity oldFile_;
     Descriptor newFile_; // locked, so that no other run takes it before it is kept or rolled back
+    std::int64_t newLength_;
 };
 
 } // namespace
@@ -138,7 +142,8 @@ std::unique_ptr<WrittenResult> ReplaceDocument(const platform::OpenedFile &origi
     if (fchown(newFile, document.st_uid, document.st_gid) != 0) {
         // Only the owner's own files can keep their group; the permissions are what matter.
     }
-    if (fchmod(newFile, document.st_mode & 07777) != 0 || fsync(newFile) != 0) {
+    struct stat rebuilt {};
+    if (fchmod(newFile, document.st_mode & 07777) != 0 || fsync(newFile) != 0 || fstat(newFile, &rebuilt) != 0) {
         Say(reason, std::string("the rebuilt document cannot be finished: ") + std::strerror(errno));
         return nullptr;
     }
@@ -174,7 +179,7 @@ std::unique_ptr<WrittenResult> ReplaceDocument(const platform::OpenedFile &origi
     }
     platform::SyncFolder(documentFolder);
     return std::make_unique<ReplacedDocument>(std::move(replacement), fcntl(documentFolder, F_DUPFD_CLOEXEC, 0),
-                                              original.name(), original.identity(), dup(newFile));
+                                              original.name(), original.identity(), dup(newFile), rebuilt.st_size);
 }
 
 } // namespace engine

@@ -23,6 +23,7 @@ namespace {
 using namespace testing_support;
 using batch_checks::Listed;
 using batch_checks::Names;
+using batch_checks::FileSizeLimit;
 using batch_checks::Recorder;
 namespace stamps = all_kinds_stamps;
 
@@ -47,30 +48,6 @@ const char *ModeName(app::OutputMode mode)
     }
     return "?";
 }
-
-// Writes stop past a size limit while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::uintmax_t bytes)
-    {
-        previousHandler_ = signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t previousHandler_ = SIG_DFL;
-};
 
 // Three corpus copies listed as the desktop program lists them, the faulty one in the middle,
 // and the six stamps of every kind.
