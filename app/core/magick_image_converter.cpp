@@ -106,7 +106,8 @@ bool Decode(const std::string &bytes, const char *coder, Magick::Image &image, s
         header.magick(coder);
         try {
             header.ping(Magick::Blob(bytes.data(), bytes.size()));
-        } catch (const Magick::Warning &) {
+        } catch (const std::exception &) {
+            // A header may be read even where the rest is missing; decoding tells what is wrong.
         }
         const std::uint64_t columns = header.columns(), rows = header.rows();
         if (columns * rows > kMaxPicturePixels) {
