@@ -59,25 +59,23 @@ bool CollectInputs(const std::filesystem::path &argument, std::vector<std::files
 
 int main(int argc, char **argv)
 {
-    int first = 1;
-    std::vector<std::filesystem::path> inputs;
-    if (argc >= 3 && std::strcmp(argv[1], "--corpus") == 0) {
-        const char *variable = std::getenv("PLATTERO_CORPUS_DIR");
-        const std::filesystem::path corpus = variable && *variable ? variable : argv[2];
-        std::error_code error;
-        if (std::filesystem::is_directory(corpus, error)) {
-            if (!CollectInputs(corpus, inputs)) {
-                std::fprintf(stderr, "cannot read %s\n", corpus.c_str());
-                return 1;
-            }
-        } else {
-            std::printf("skipped the shared corpus of real PDF files: %s is absent\n", corpus.c_str());
-        }
-        first = 3;
-    }
+    const bool corpusNamed = argc >= 2 && std::strcmp(argv[1], "--corpus") == 0;
+    const int first = corpusNamed ? 3 : 1;
     if (first >= argc) {
         std::fprintf(stderr, "usage: %s [--corpus FOLDER] FILE-OR-FOLDER...\n", argv[0]);
         return 2;
+    }
+    std::vector<std::filesystem::path> inputs;
+    if (corpusNamed) {
+        const char *variable = std::getenv("PLATTERO_CORPUS_DIR");
+        const std::filesystem::path corpus = variable && *variable ? variable : argv[2];
+        std::error_code error;
+        if (!std::filesystem::is_directory(corpus, error)) {
+            std::printf("skipped the shared corpus of real PDF files: %s is absent\n", corpus.c_str());
+        } else if (!CollectInputs(corpus, inputs)) {
+            std::fprintf(stderr, "cannot read %s\n", corpus.c_str());
+            return 1;
+        }
     }
     for (int i = first; i < argc; ++i) {
         if (!CollectInputs(argv[i], inputs)) {

@@ -24,15 +24,13 @@ std::vector<CorpusEntry> LoadCorpusManifest()
             fields.push_back(field);
         if (fields.size() < 11)
             continue;
-        CorpusEntry entry;
-        entry.file = fields[0];
-        entry.pages = std::atoi(fields[4].c_str());
-        entry.xref = fields[6];
-        entry.encryption = fields[8];
-        entry.userPassword = fields[9];
-        entry.ownerPassword = fields[10];
-        entry.features = fields.size() > 11 ? fields[11] : "";
-        entries.push_back(std::move(entry));
+        entries.push_back(CorpusEntry{.file = fields[0],
+                                      .pages = std::atoi(fields[4].c_str()),
+                                      .xref = fields[6],
+                                      .encryption = fields[8],
+                                      .userPassword = fields[9],
+                                      .ownerPassword = fields[10],
+                                      .features = fields.size() > 11 ? fields[11] : ""});
     }
     return entries;
 }
