@@ -192,7 +192,7 @@ TEST(StamperUpdate, KeepsTitlesBeyondLatin1)
 TEST(StamperUpdate, FailedWriteLeavesTheDocumentAsItWas)
 {
     TempDir dir;
-    auto path = WritePlainPdf(dir.path(), "plain.pdf", 45);
+    auto path = WritePlainPdf(dir.path(), "plain.pdf");
     const std::string original = ReadFile(path);
 
     Stamper s;
