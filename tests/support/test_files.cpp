@@ -119,8 +119,9 @@ std::string PlainPdf(int pages)
         kids += std::to_string(object) + " 0 R ";
         const std::string content =
             "BT /F1 18 Tf 72 770 Td (Page " + std::to_string(page) + " of " + std::to_string(pages) + ") Tj ET\n";
-        objects[object] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.89] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(object + 1) + " 0 R >>";
+        objects[object] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.89] "
+                          "/Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(object + 1) + " 0 R >>";
         objects[object + 1] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream";
     }
     objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
