@@ -144,16 +144,25 @@ std::string BrokenPagesDocument(const std::vector<Breakage> &breakages)
 bool IsRed(Rgb c) { return c.r > 200 && c.g < 80 && c.b < 80; }
 
 // Stamps every page with a red line along the top edge; 1 on success.
-int StampTopLine(const std::filesystem::path &file)
+int StampTopLine(const std::filesystem::path &file, const std::string &password)
 {
-    return stamp_pictures::StampAllPages(file, [](engine::StampJob &job) {
-        auto line = stamp_pictures::LineStamp(engine::kTopCenter, 6, 0x0000FF);  // red (the colour is BGR)
-        line.widthPercent = 80;
-        job.AddLineStamp(line);
-    });
+    engine::Stamper stamper;
+    const char *user = password.empty() ? nullptr : password.c_str();
+    const int opened = stamper.OpenDocument(file.c_str(), nullptr, user, nullptr, 0);
+    if (opened != 1)
+        return opened;
+    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
+    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
+    engine::StampJob job;
+    auto line = stamp_pictures::LineStamp(engine::kTopCenter, 6, 0x0000FF);  // red (the colour is BGR)
+    line.widthPercent = 80;
+    job.AddLineStamp(line);
+    if (stamper.Process(job, 1, 0) != 1)
+        return -10;
+    return stamper.CloseDocument();
 }
 
-enum class Route { Update, Rebuild };
+enum class Route { Update, Rebuild, EncryptedUpdate };
 
 void ExpectStampsOverBrokenContent(Route route)
 {
@@ -171,23 +180,33 @@ void ExpectStampsOverBrokenContent(Route route)
                       .exitCode,
                   0);
     }
+    std::string password;
+    if (route == Route::EncryptedUpdate) {
+        // AES-128 with a user password: the form and its stream are written encrypted.
+        password = "user";
+        file = dir / "encrypted.pdf";
+        ASSERT_EQ(RunProgram({"qpdf", "--stream-data=preserve", "--encrypt", password, "owner", "128",
+                              "--use-aes=y", "--", plain.string(), file.string()})
+                      .exitCode,
+                  0);
+    }
     const Rasterizer rasterizers[] = {Rasterizer::Poppler, Rasterizer::Mupdf, Rasterizer::Ghostscript};
     std::map<Rasterizer, std::vector<Raster>> before;
     for (Rasterizer rasterizer : rasterizers) {
-        before[rasterizer] = RenderPages(file, 72, rasterizer);
+        before[rasterizer] = RenderPages(file, 72, rasterizer, password);
         ASSERT_EQ(before[rasterizer].size(), breakages.size()) << RasterizerName(rasterizer);
     }
     const std::string original = ReadFile(file);
 
-    ASSERT_EQ(StampTopLine(file), 1);
+    ASSERT_EQ(StampTopLine(file, password), 1);
     std::string report;
-    EXPECT_LE(QpdfCheck(file, "", &report), 3) << report;  // the broken streams stay as they were
+    EXPECT_LE(QpdfCheck(file, password, &report), 3) << report;  // the broken streams stay as they were
     if (route == Route::Rebuild) {
         EXPECT_EQ(XrefSectionKinds(ReadFile(file)).back(), "table") << "the file was not rebuilt";
     }
 
     for (Rasterizer rasterizer : rasterizers) {
-        const std::vector<Raster> after = RenderPages(file, 72, rasterizer);
+        const std::vector<Raster> after = RenderPages(file, 72, rasterizer, password);
         ASSERT_EQ(after.size(), breakages.size()) << RasterizerName(rasterizer);
         for (int page = 1; page <= pages; ++page) {
             SCOPED_TRACE(std::string(RasterizerName(rasterizer)) + ", page " + std::to_string(page) + ": " +
@@ -229,7 +248,7 @@ void ExpectStampsOverBrokenContent(Route route)
     }
 
     // Broken pages draw their content from a form; sound ones keep the plain rewrite.
-    const std::string update = ReadFile(file).substr(route == Route::Update ? original.size() : 0);
+    const std::string update = ReadFile(file).substr(route == Route::Rebuild ? 0 : original.size());
     std::size_t forms = 0;
     for (std::size_t at = update.find("/Subtype /Form"); at != std::string::npos;
          at = update.find("/Subtype /Form", at + 1))
@@ -243,5 +262,7 @@ void ExpectStampsOverBrokenContent(Route route)
 TEST(BrokenContentStamps, VisibleInTheUpdateRoute) { ExpectStampsOverBrokenContent(Route::Update); }
 
 TEST(BrokenContentStamps, VisibleInTheRebuildRoute) { ExpectStampsOverBrokenContent(Route::Rebuild); }
+
+TEST(BrokenContentStamps, VisibleInAnEncryptedDocument) { ExpectStampsOverBrokenContent(Route::EncryptedUpdate); }
 
 } // namespace

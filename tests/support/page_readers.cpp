@@ -154,22 +154,32 @@ std::optional<Raster> ReadPpm(const std::filesystem::path &file)
 // "%d" in it for the page number) or, for pdftoppm, starting with `prefix`.
 std::vector<std::string> RenderArguments(const std::filesystem::path &file, int first, int last, int dpi,
                                          Rasterizer rasterizer, const std::string &pattern,
-                                         const std::string &prefix)
+                                         const std::string &prefix, const std::string &password = "")
 {
     const std::string resolution = std::to_string(dpi);
+    std::vector<std::string> args;
     switch (rasterizer) {
     case Rasterizer::Poppler:
-        return {"pdftoppm", "-cropbox", "-r", resolution, "-f", std::to_string(first), "-l", std::to_string(last),
-                file.string(), prefix};
+        args = {"pdftoppm", "-cropbox", "-r", resolution, "-f", std::to_string(first), "-l", std::to_string(last)};
+        if (!password.empty())
+            args.insert(args.end(), {"-upw", password});
+        args.insert(args.end(), {file.string(), prefix});
+        break;
     case Rasterizer::Mupdf:
-        return {"mutool", "draw", "-q", "-r", resolution, "-o", pattern, file.string(),
-                std::to_string(first) + "-" + std::to_string(last)};
+        args = {"mutool", "draw", "-q", "-r", resolution, "-o", pattern};
+        if (!password.empty())
+            args.insert(args.end(), {"-p", password});
+        args.insert(args.end(), {file.string(), std::to_string(first) + "-" + std::to_string(last)});
+        break;
     case Rasterizer::Ghostscript:
-        return {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dUseCropBox", "-sDEVICE=ppmraw",
-                "-r" + resolution, "-dFirstPage=" + std::to_string(first), "-dLastPage=" + std::to_string(last),
-                "-o", pattern, file.string()};
+        args = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dUseCropBox", "-sDEVICE=ppmraw",
+                "-r" + resolution, "-dFirstPage=" + std::to_string(first), "-dLastPage=" + std::to_string(last)};
+        if (!password.empty())
+            args.push_back("-sPDFPassword=" + password);
+        args.insert(args.end(), {"-o", pattern, file.string()});
+        break;
     }
-    return {};
+    return args;
 }
 
 } // namespace
@@ -181,21 +191,22 @@ std::optional<Raster> RenderPage(const std::filesystem::path &file, int page, in
     std::vector<std::string> args =
         RenderArguments(file, page, page, dpi, rasterizer, out.string(), (dir / "page").string());
     if (rasterizer == Rasterizer::Poppler)
-        args.insert(args.end() - 2, "-singlefile");
+        args.insert(args.end() - 2, "-singlefile"); // before the file and the prefix
     if (RunProgram(args).exitCode != 0 || !std::filesystem::exists(out))
         return std::nullopt;
     return ReadPpm(out);
 }
 
-std::vector<Raster> RenderPages(const std::filesystem::path &file, int dpi, Rasterizer rasterizer)
+std::vector<Raster> RenderPages(const std::filesystem::path &file, int dpi, Rasterizer rasterizer,
+                                const std::string &userPassword)
 {
     TempDir dir;
-    const int pages = PdfinfoPages(file);
+    const int pages = PdfinfoPages(file, userPassword);
     std::vector<Raster> rasters;
     if (pages < 1)
         return rasters;
     const auto args = RenderArguments(file, 1, pages, dpi, rasterizer, (dir / "page-%d.ppm").string(),
-                                      (dir / "page").string());
+                                      (dir / "page").string(), userPassword);
     // A reader may report a page it could not draw to its end and still write every page.
     RunProgram(args);
     // pdftoppm numbers its files with as many digits as the last page number has.

@@ -36,6 +36,7 @@ struct Raster {
 };
 std::optional<Raster> RenderPage(const std::filesystem::path &file, int page, int dpi, Rasterizer rasterizer);
 // Every page of the file, one call of the renderer; empty when it fails.
-std::vector<Raster> RenderPages(const std::filesystem::path &file, int dpi, Rasterizer rasterizer);
+std::vector<Raster> RenderPages(const std::filesystem::path &file, int dpi, Rasterizer rasterizer,
+                                const std::string &userPassword = "");
 
 } // namespace testing_support
