@@ -13,6 +13,7 @@
 #include <PDFDoc.h>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace engine {
@@ -67,8 +68,11 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
         if (created != 1)
             usleep(1000); // the name comes from the clock
     }
-    if (created != 1)
+    if (created != 1) {
+        source.SetLastError("the rebuilt document cannot be created beside it (" + std::string(std::strerror(errno)) +
+                            ")");
         return 0;
+    }
 
     temporary.SetParameter(kParamCopyEncryption, reinterpret_cast<std::intptr_t>(&source), 0, nullptr, nullptr);
     for (int id = kParamImportOutlines; id <= kParamImportAnnotations; ++id)
@@ -86,14 +90,18 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     writer::ImportCatalog(w);
     writer::ReadSourceInfo(w, reader->doc.get(), true);
     SetProgress(progress, 51);
-    if (temporary.CloseDocument() != 1)
+    if (temporary.CloseDocument() != 1) {
+        source.SetLastError("the rebuilt document could not be written (" + std::string(std::strerror(errno)) + ")");
         return -1; // an incomplete new file is removed by its close
+    }
     SetProgress(progress, 52);
 
     auto reopened = std::make_unique<Stamper>();
     int opened = reopened->OpenDocument(temporaryName.c_str(), Password(source.ownerPassword()),
                                         Password(source.userPassword()), nullptr, kOpenForStamping);
     if (opened < 1) {
+        source.SetLastError(opened == kOpenNeedsPassword ? "the rebuilt document no longer opens with its password"
+                                                         : "the rebuilt document cannot be read");
         reopened.reset();
         unlink(temporaryName.c_str());
         return opened;
@@ -101,6 +109,10 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     SetProgress(progress, 53);
     // Stamp texts name the document, not the file it is rebuilt in.
     reopened->writer()->documentPath = reader->path;
+
+    // The result is compared with the document as it was, not with the rebuilt copy.
+    reopened->SetCheckReference(&source);
+    reopened->SetResultCheck(source.resultCheck());
 
     if (page == kRebuildForStamping) {
         ProgressSteps stampSteps(progress, reopened->GetPageCount(), 27);
@@ -113,6 +125,7 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
         }
         reopened->writer()->source.modified = true;
         if (reopened->CloseDocument() != 1) {
+            source.SetLastError(reopened->LastError());
             reopened.reset();
             unlink(temporaryName.c_str());
             return -1;

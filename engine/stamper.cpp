@@ -2,7 +2,9 @@
 
 #include "engine/poppler_globals.h"
 #include "engine/progress.h"
+#include "engine/result_check.h"
 #include "engine/stamping_pass.h"
+#include "writer/earlier_encryption.h"
 #include "writer/encryption.h"
 #include "writer/save.h"
 #include "writer/source_bytes.h"
@@ -18,6 +20,7 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -64,6 +67,7 @@ int Stamper::OpenDocument(const char *path, const char *ownerPassword, const cha
     openMode_ = openMode;
     if (!path || !*path || documentState_ != kNoDocument)
         return 0;
+    lastError_.clear();
     Forget(ownerPassword_);
     Forget(userPassword_);
     if (ownerPassword)
@@ -100,6 +104,18 @@ int Stamper::OpenDocument(const char *path, const char *ownerPassword, const cha
                                            [raw] { raw->xrefReconstructed = true; });
     if (!source->doc->isOk()) {
         return source->doc->getErrorCode() == errEncrypted ? kOpenNeedsPassword : kOpenFailed;
+    }
+    // Encryption that only an earlier revision names: read as the producer meant it.
+    if (auto section = writer::SectionNamingEarlierEncryption(source->descriptor, source->originalLength,
+                                                              source->doc->getXRef())) {
+        source->doc.reset();
+        raw->xrefReconstructed = false;
+        source->bytes->AddVirtualSection(std::move(*section));
+        stream = new writer::SourceStream(source->bytes, 0, true, source->bytes->length(), Object(objNull));
+        source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_),
+                                               nullptr, [raw] { raw->xrefReconstructed = true; });
+        if (!source->doc->isOk())
+            return source->doc->getErrorCode() == errEncrypted ? kOpenNeedsPassword : kOpenFailed;
     }
     SetProgress(progress, 5);
     const int pages = source->doc->getNumPages();
@@ -260,8 +276,23 @@ int Stamper::CloseDocument()
         writer::DeleteWriter(writer_);
         writer_ = nullptr;
     } else if (documentState_ == kOpenedDocument) {
-        if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_))
+        std::vector<int> stampedPages;
+        int firstNewObject = 0;
+        bool appended = false;
+        if (writer::IsValid(writer_)) {
+            appended = writer_->source.modified && writer_->file;
+            firstNewObject = static_cast<int>(writer_->objectBase) + 1;
+            for (std::size_t i = 0; i < writer_->pageSelection.size(); ++i)
+                if (writer_->pageSelection[i])
+                    stampedPages.push_back(static_cast<int>(i) + 1);
+        }
+        if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_)) {
+            if (lastError_.empty())
+                lastError_ = "the stamped document could not be written (" + std::string(std::strerror(errno)) + ")";
             result = -1;
+        } else if (appended && resultCheck_ && !CheckAppendedUpdate(stampedPages, firstNewObject)) {
+            result = -1;
+        }
         writer_ = nullptr;
         if (rebuilt_) {
             if (rebuilt_->CloseDocument() == -1)
@@ -283,6 +314,33 @@ int Stamper::CloseDocument()
     }
     ReleaseDocument();
     return result;
+}
+
+bool Stamper::CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject)
+{
+    if (!reader_ || reader_->descriptor < 0)
+        return true;
+    struct stat st {};
+    if (fstat(reader_->descriptor, &st) != 0) {
+        lastError_ = "the stamped document cannot be read back (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    const Stamper *original = checkReference_ ? checkReference_ : this;
+    ResultExpectation expected;
+    expected.reference = original->reader_ ? original->reader_->doc.get() : nullptr;
+    expected.referenceBytes = original->reader_ ? original->reader_->bytes : nullptr;
+    expected.stampedPages = stampedPages;
+    expected.firstNewObject = firstNewObject;
+    expected.ownerPassword = ownerPassword_;
+    expected.userPassword = userPassword_;
+    auto fault = CheckWrittenResult(reader_->descriptor, st.st_size, expected);
+    if (!fault)
+        return true;
+    lastError_ = "the stamped result failed its check: " + *fault;
+    // The document goes back to exactly what it was.
+    if (ftruncate(reader_->descriptor, reader_->originalLength) != 0 || fsync(reader_->descriptor) != 0)
+        lastError_ += "; the update could not be cut off again (" + std::string(std::strerror(errno)) + ")";
+    return false;
 }
 
 void Stamper::ReleaseDocument()

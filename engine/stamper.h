@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace writer {
 struct Writer;
@@ -94,10 +95,22 @@ public:
     // Throws away what the update wrote so far and starts it again.
     bool RestartUpdate();
 
+    // Why the last OpenDocument, Process or CloseDocument failed, when known.
+    const std::string &LastError() const { return lastError_; }
+    void SetLastError(std::string error) { lastError_ = std::move(error); }
+    // Whether a written result is read back and compared with the document before
+    // CloseDocument reports it as written (on unless switched off).
+    void SetResultCheck(bool on) { resultCheck_ = on; }
+    bool resultCheck() const { return resultCheck_; }
+    // For a rebuilt copy: the document the result is compared with instead of the copy.
+    void SetCheckReference(Stamper *original) { checkReference_ = original; }
+
 private:
     void ReleaseDocument();
     int CreateNewDocument(const char *path, int version, bool exclusive);
     bool ReplaceWithRebuilt();
+    // Reads the appended update back; on a fault cuts it off again. False on a fault.
+    bool CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject);
 
     int documentState_ = kNoDocument;
     int openMode_ = kOpenForStamping;
@@ -108,6 +121,9 @@ private:
     std::unique_ptr<Stamper> rebuilt_;
     int *progress_ = nullptr;
     std::string newDocumentPath_;
+    std::string lastError_;
+    bool resultCheck_ = true;
+    Stamper *checkReference_ = nullptr;  // not owned; outlives this stamper's document
 
     double templateScaleX_ = 1.0;
     double templateScaleY_ = 1.0;

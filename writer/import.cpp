@@ -1,5 +1,7 @@
 #include "writer/import.h"
 
+#include "writer/encryption.h"
+
 #include "security/object_cipher.h"
 #include "writer/page_inheritance.h"
 #include "writer/page_tree.h"
@@ -256,13 +258,22 @@ private:
     int pageBeingCopied_ = -1;
 };
 
-// The stored bytes of a source stream, decrypted, its filters untouched.
-std::string StreamData(XRef *xref, const Ref &ref)
+// The stored bytes of a source stream, decrypted, its filters untouched, and what
+// kind of stream it is for the crypt filters.
+std::string StreamData(XRef *xref, const Ref &ref, StreamRole *kind)
 {
+    *kind = StreamRole::Content;
     Object object = FetchChecked(xref, ref);
     if (!object.isStream())
         return {};
-    Stream *raw = object.getStream()->getUndecodedStream();
+    Object type = object.streamGetDict()->lookupNF("Type").copy();
+    if (type.isName("Metadata"))
+        *kind = StreamRole::Metadata;
+    else if (type.isName("EmbeddedFile"))
+        *kind = StreamRole::EmbeddedFile;
+    // A stream the source keeps in the clear is read below poppler's decryption.
+    Stream *raw = SourceLeavesInClear(xref, *kind) ? object.getStream()->getBaseStream()
+                                                   : object.getStream()->getUndecodedStream();
     std::string data;
     raw->fillString(data);
     return data;
@@ -291,9 +302,9 @@ void WriteCopies(Writer *w, std::vector<CopyNode> &nodes)
             break;
         }
         case CopyKind::Stream: {
-            std::string data = StreamData(xref, node.streamRef);
-            if (IsOutputEncrypted(w))
-                data = EncryptString(w, data, ObjectNumber(w, node.id), node.generation);
+            StreamRole kind;
+            std::string data = StreamData(xref, node.streamRef, &kind);
+            data = EncryptStreamData(w, data, ObjectNumber(w, node.id), node.generation, kind);
             WriteText(w, node.text);
             WriteFormatted(w, "/Length %ld >>  stream\r\n", static_cast<long long>(data.size()));
             WriteBytes(w, data.data(), data.size());

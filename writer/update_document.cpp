@@ -397,8 +397,12 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         WriteFormatted(writer, "/Root %ld %d R ", data.rootNumber, data.rootGeneration);
         if (data.lastXrefOffset != 0)
             WriteFormatted(writer, "/Prev %ld ", data.lastXrefOffset);
-        if (IsOutputEncrypted(writer) && writer->encryption.encryptionObject)
+        if (IsOutputEncrypted(writer) && writer->encryptDictionaryInTrailer) {
+            WriteText(writer, "/Encrypt ");
+            WriteText(writer, writer->copiedEncryptDictionary);
+        } else if (IsOutputEncrypted(writer) && writer->encryption.encryptionObject) {
             WriteFormatted(writer, "/Encrypt %ld %d R ", writer->encryption.encryptionObject, writer->encryptionGeneration);
+        }
         WriteFormatted(writer, "/ID [<%s><%s>] ", HexString(data.id[0], true), HexString(data.id[1], true));
         WriteFormatted(writer, "/Zuruved %s ", LengthMarker(data.fileLength));
         WriteText(writer, ">> \rstartxref\r");

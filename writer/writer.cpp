@@ -152,6 +152,7 @@ void ResetWriter(Writer *writer)
     writer->info.Clear();
     writer->encryption = security::EncryptionState();
     writer->copiedEncryptDictionary.clear();
+    writer->encryptDictionaryInTrailer = false;
     writer->fonts = fonts::FontTable();
     writer->fontUsedOnPage.clear();
     writer->xobjects.clear();

@@ -76,6 +76,7 @@ struct OutputBuffer {
     std::int64_t flushed = 0;        // bytes already handed to the file
     bool compressing = false;
     bool streamActive = false;       // stream data is being written (no flush until it ends)
+    bool streamEncrypted = false;    // the stream being written is encrypted (its crypt filter is not /Identity)
     std::size_t streamStart = 0;     // where the current stream's data began in the buffer
     z_stream zstream{};
     // The compressor is set up once and reset for each stream: setting it up costs
@@ -216,7 +217,8 @@ struct Writer {
     // cipher of the stream being written.
     security::EncryptionState encryption;
     int encryptionGeneration = 0;        // generation of the source's /Encrypt object
-    std::string copiedEncryptDictionary; // a 256-bit AES source's dictionary, carried over as text
+    std::string copiedEncryptDictionary; // the source's /Encrypt dictionary, carried over as text
+    bool encryptDictionaryInTrailer = false; // the source gives it directly in its trailer, not by reference
     security::StreamEncryptor streamEncryptor;
 
     std::string resourcePrefix;          // five capital letters

@@ -205,11 +205,11 @@ FileResult BatchRun::StampFile(std::size_t row)
     }
     // Below 0: the document had to be rebuilt and the new file could not be written whole.
     if (processed < 0)
-        return failed("the rebuilt document could not be written (is the disk full?)");
+        return failed(stamper.LastError().empty() ? "the rebuilt document could not be written" : stamper.LastError());
     if (processed < 1)
-        return failed("the stamps could not be applied");
+        return failed(stamper.LastError().empty() ? "the stamps could not be applied" : stamper.LastError());
     if (closed != 1)
-        return failed("the stamped document could not be written (is the disk full?)");
+        return failed(stamper.LastError().empty() ? "the stamped document could not be written" : stamper.LastError());
 
     if (settings_.mode == OutputMode::CopyToFolder) {
         if (!SyncFile(destination, &error) || !MoveIntoPlace(destination, output, &error))
