@@ -78,10 +78,14 @@ std::vector<Fault> Faults()
         {"ResourceMissing",
          {{3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 6 0 R] /Resources << >> >>"}, {6, kStampStream}},
          "/F1"},
-        {"PageLost",
-         {{2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 500 800] >>"}, {3, kPage + ">>"},
+        {"PageAdded",
+         {{2, "<< /Type /Pages /Kids [7 0 R 3 0 R] /Count 2 /MediaBox [0 0 500 800] >>"}, {3, kPage + ">>"},
           {6, kStampStream}, {7, "<< /Type /Page /Parent 2 0 R >>"}},
-         "2 pages instead of 1"},
+         ""},
+        {"PageReplaced",
+         {{2, "<< /Type /Pages /Kids [7 0 R] /Count 1 /MediaBox [0 0 500 800] >>"}, {6, kStampStream},
+          {7, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>"}},
+         "0 of its pages instead of 1"},
     };
 }
 
@@ -142,7 +146,7 @@ TEST(ResultCheckRollback, FailedResultLeavesTheFileAsItWas)
     job.AddTextStamp(params);
     ASSERT_EQ(stamper.Process(job, 1, 0), 1);
     EXPECT_EQ(stamper.CloseDocument(), -1);
-    EXPECT_NE(stamper.LastError().find("1 pages instead of 3"), std::string::npos) << stamper.LastError();
+    EXPECT_NE(stamper.LastError().find("1 of its pages instead of 3"), std::string::npos) << stamper.LastError();
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(QpdfCheck(file), 0);
 }
