@@ -137,6 +137,7 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     job.settings.mode = options.mode.value_or(settings.mode);
     job.settings.outputFolder = options.output.value_or(fs::path(settings.outputFolder));
     job.settings.pages = options.pages.value_or(settings.pages);
+    job.settings.checkResults = options.checkResults;
     if (options.textStamp) {
         job.settings.stamps = {*options.textStamp};
     } else {

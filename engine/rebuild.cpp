@@ -15,6 +15,9 @@
 #include "platform/opened_file.h"
 #include "platform/private_folder.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace engine {
 
 namespace {
@@ -62,16 +65,22 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     // it is complete.
     if (!reader->file || !reader->file->ok())
         return 0;
+    std::string error;
     auto folder = platform::PrivateFolder::CreateAt(reader->file->folder(), reader->file->folderPath(),
-                                                    kPrivateFolderPrefix, nullptr);
-    if (!folder)
+                                                    kPrivateFolderPrefix, &error);
+    if (!folder) {
+        source.SetLastError("the rebuilt document cannot be created beside it: " + error);
         return 0;
+    }
     writer::Replacement replacement{std::make_shared<platform::PrivateFolder>(std::move(*folder)),
                                     reader->file->name()};
     const int folderDescriptor = replacement.folder->descriptor();
     Stamper temporary;
-    if (temporary.CreateDocumentIn(folderDescriptor, replacement.name, 14) != 1)
+    if (temporary.CreateDocumentIn(folderDescriptor, replacement.name, 14) != 1) {
+        source.SetLastError("the rebuilt document cannot be created beside it (" + std::string(std::strerror(errno)) +
+                            ")");
         return 0;
+    }
 
     temporary.SetParameter(kParamCopyEncryption, reinterpret_cast<std::intptr_t>(&source), 0, nullptr, nullptr);
     for (int id = kParamImportOutlines; id <= kParamImportAnnotations; ++id)
@@ -89,8 +98,10 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     writer::ImportCatalog(w);
     writer::ReadSourceInfo(w, reader->doc.get(), true);
     SetProgress(progress, 51);
-    if (temporary.CloseDocument() != 1)
+    if (temporary.CloseDocument() != 1) {
+        source.SetLastError("the rebuilt document could not be written (" + std::string(std::strerror(errno)) + ")");
         return -1; // an incomplete new file is removed by its close
+    }
     SetProgress(progress, 52);
 
     auto reopened = std::make_unique<Stamper>();
@@ -98,11 +109,18 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
         folderDescriptor, replacement.folder->path(), replacement.name, platform::FileAccess::Stamp));
     int opened = reopened->OpenDocumentFile(std::move(file), Password(source.ownerPassword()),
                                             Password(source.userPassword()), nullptr, kOpenForStamping);
-    if (opened < 1)
+    if (opened < 1) {
+        source.SetLastError(opened == kOpenNeedsPassword ? "the rebuilt document no longer opens with its password"
+                                                         : "the rebuilt document cannot be read");
         return opened; // the new file goes with its folder
+    }
     SetProgress(progress, 53);
     // Stamp texts name the document, not the file it is rebuilt in.
     reopened->writer()->documentPath = reader->path;
+
+    // The result is compared with the document as it was, not with the rebuilt copy.
+    reopened->SetCheckReference(&source);
+    reopened->SetResultCheck(source.resultCheck());
 
     if (page == kRebuildForStamping) {
         ProgressSteps stampSteps(progress, reopened->GetPageCount(), 27);
@@ -114,8 +132,10 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
             stampSteps.PageDone(i);
         }
         reopened->writer()->source.modified = true;
-        if (reopened->CloseDocument() != 1)
+        if (reopened->CloseDocument() != 1) {
+            source.SetLastError(reopened->LastError());
             return -1;
+        }
         reopened.reset();
     } else {
         AddBlankPage(*reopened, job, page);

@@ -2,10 +2,12 @@
 
 #include "engine/poppler_globals.h"
 #include "engine/progress.h"
+#include "engine/result_check.h"
 #include "engine/stamping_pass.h"
 #include "engine/written_result.h"
 #include "platform/core_dumps.h"
 #include "platform/opened_file.h"
+#include "writer/earlier_encryption.h"
 #include "writer/encryption.h"
 #include "writer/interrupted_update.h"
 #include "writer/save.h"
@@ -22,6 +24,7 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -80,7 +83,7 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     if (!file || documentState_ != kNoDocument)
         return 0;
     written_.reset();
-    failure_.clear();
+    lastError_.clear();
     cutOffBytes_ = 0;
     Forget(ownerPassword_);
     Forget(userPassword_);
@@ -94,7 +97,7 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     SetProgress(progress, 3);
 
     if (!file->ok()) {
-        failure_ = file->Describe();
+        lastError_ = file->Describe();
         return kOpenFailed;
     }
     auto source = std::make_unique<writer::SourceDocument>();
@@ -110,7 +113,7 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
         return kOpenFailed;
     // A file marked read-only is left alone, even by a user whom the system would let write it.
     if (stamping && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        failure_ = "it is read-only";
+        lastError_ = "it is read-only";
         return kOpenFailed;
     }
     source->originalLength = st.st_size;
@@ -118,7 +121,7 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     if (stamping) {
         const std::int64_t cut = writer::CutOffUnfinishedUpdate(source->descriptor);
         if (cut < 0) {
-            failure_ = "the unfinished update of an interrupted run cannot be cut off";
+            lastError_ = "the unfinished update of an interrupted run cannot be cut off";
             return kOpenFailed;
         }
         cutOffBytes_ = cut;
@@ -140,6 +143,18 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
                                            [raw] { raw->xrefReconstructed = true; });
     if (!source->doc->isOk()) {
         return source->doc->getErrorCode() == errEncrypted ? kOpenNeedsPassword : kOpenFailed;
+    }
+    // Encryption that only an earlier revision names: read as the producer meant it.
+    if (auto section = writer::SectionNamingEarlierEncryption(source->descriptor, source->originalLength,
+                                                              source->doc->getXRef())) {
+        source->doc.reset();
+        raw->xrefReconstructed = false;
+        source->bytes->AddVirtualSection(std::move(*section));
+        stream = new writer::SourceStream(source->bytes, 0, true, source->bytes->length(), Object(objNull));
+        source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_),
+                                               nullptr, [raw] { raw->xrefReconstructed = true; });
+        if (!source->doc->isOk())
+            return source->doc->getErrorCode() == errEncrypted ? kOpenNeedsPassword : kOpenFailed;
     }
     SetProgress(progress, 5);
     const int pages = source->doc->getNumPages();
@@ -223,7 +238,7 @@ bool Stamper::ReplaceWithRebuilt()
     std::string reason;
     written_ = ReplaceDocument(*reader_->file, std::move(reader_->replacement), &reason);
     if (!written_)
-        failure_ = reason;
+        lastError_ = reason;
     return written_ != nullptr;
 }
 
@@ -308,8 +323,6 @@ int Stamper::Process(StampJob &job, int mode, int page)
 
 int Stamper::CloseDocument()
 {
-    if (documentState_ != kNoDocument)
-        failure_.clear();
     int result = documentState_ == kNoDocument ? 0 : 1;
     if (documentState_ == kNewDocument) {
         if (!writer::SaveNewDocument(writer_)) {
@@ -323,12 +336,27 @@ int Stamper::CloseDocument()
         writer::DeleteWriter(writer_);
         writer_ = nullptr;
     } else if (documentState_ == kOpenedDocument) {
-        // Where the update starts, for a roll-back once it is written.
+        std::vector<int> stampedPages;
+        int firstNewObject = 0;
+        bool appended = false;
+        if (writer::IsValid(writer_)) {
+            appended = writer_->source.modified && writer_->file;
+            firstNewObject = static_cast<int>(writer_->objectBase) + 1;
+            for (std::size_t i = 0; i < writer_->pageSelection.size(); ++i)
+                if (writer_->pageSelection[i])
+                    stampedPages.push_back(static_cast<int>(i) + 1);
+        }
+        // Where the update starts: a roll-back cuts the file back only while it is as we left it.
         std::optional<writer::AppendStart> start;
         if (reader_ && reader_->writable)
             start = writer::RecordAppendStart(reader_->descriptor, reader_->originalLength);
-        if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_))
+        if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_)) {
+            if (lastError_.empty())
+                lastError_ = "the stamped document could not be written (" + std::string(std::strerror(errno)) + ")";
             result = -1;
+        } else if (appended && resultCheck_ && !CheckAppendedUpdate(stampedPages, firstNewObject, start)) {
+            result = -1;
+        }
         writer_ = nullptr;
         if (rebuilt_) {
             if (rebuilt_->CloseDocument() == -1)
@@ -353,6 +381,34 @@ int Stamper::CloseDocument()
     }
     ReleaseDocument();
     return result;
+}
+
+bool Stamper::CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject,
+                                  const std::optional<writer::AppendStart> &start)
+{
+    if (!reader_ || reader_->descriptor < 0)
+        return true;
+    struct stat st {};
+    if (fstat(reader_->descriptor, &st) != 0) {
+        lastError_ = "the stamped document cannot be read back (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    const Stamper *original = checkReference_ ? checkReference_ : this;
+    ResultExpectation expected;
+    expected.reference = original->reader_ ? original->reader_->doc.get() : nullptr;
+    expected.referenceBytes = original->reader_ ? original->reader_->bytes : nullptr;
+    expected.stampedPages = stampedPages;
+    expected.firstNewObject = firstNewObject;
+    expected.ownerPassword = ownerPassword_;
+    expected.userPassword = userPassword_;
+    auto fault = CheckWrittenResult(reader_->descriptor, st.st_size, expected);
+    if (!fault)
+        return true;
+    lastError_ = "the stamped result failed its check: " + *fault;
+    // The document goes back to exactly what it was, unless another program has changed it since.
+    if (!start || !writer::CutBackAppend(reader_->descriptor, *start, st.st_size))
+        lastError_ += "; the update was not cut off again: the file is no longer as it was written";
+    return false;
 }
 
 void Stamper::ReleaseDocument()

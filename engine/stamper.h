@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class OpenedFile;
 } // namespace platform
 
 namespace writer {
+struct AppendStart;
 struct Writer;
 struct SourceDocument;
 } // namespace writer
@@ -77,9 +79,6 @@ public:
     // locked), which the stamper shares while it holds the document.
     int OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const char *ownerPassword,
                          const char *userPassword, int *progress, int openMode);
-    // Why the last OpenDocument or CloseDocument failed, when it is known ("in use by another
-    // run", "the document was replaced by another file during the run"); empty otherwise.
-    const std::string &failure() const { return failure_; }
     // The bytes of an unfinished update cut off when the document was opened (0: none).
     std::int64_t cutOffBytes() const { return cutOffBytes_; }
     int CreateDocument(const char *path, int version);
@@ -123,9 +122,22 @@ public:
     // Throws away what the update wrote so far and starts it again.
     bool RestartUpdate();
 
+    // Why the last OpenDocument, Process or CloseDocument failed, when known.
+    const std::string &LastError() const { return lastError_; }
+    void SetLastError(std::string error) { lastError_ = std::move(error); }
+    // Whether a written result is read back and compared with the document before
+    // CloseDocument reports it as written (on unless switched off).
+    void SetResultCheck(bool on) { resultCheck_ = on; }
+    bool resultCheck() const { return resultCheck_; }
+    // For a rebuilt copy: the document the result is compared with instead of the copy.
+    void SetCheckReference(Stamper *original) { checkReference_ = original; }
+
 private:
     void ReleaseDocument();
     bool ReplaceWithRebuilt();
+    // Reads the appended update back; on a fault cuts it off again. False on a fault.
+    bool CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject,
+                             const std::optional<writer::AppendStart> &start);
 
     int documentState_ = kNoDocument;
     int openMode_ = kOpenForStamping;
@@ -137,9 +149,11 @@ private:
     int *progress_ = nullptr;
     std::string newDocumentPath_;
     int newDocumentFolder_ = -1;                // CreateDocumentIn: the folder of newDocumentPath_
-    std::string failure_;
     std::int64_t cutOffBytes_ = 0;
     std::unique_ptr<WrittenResult> written_;   // what the last CloseDocument wrote
+    std::string lastError_;
+    bool resultCheck_ = true;
+    Stamper *checkReference_ = nullptr;  // not owned; outlives this stamper's document
 
     double templateScaleX_ = 1.0;
     double templateScaleY_ = 1.0;

@@ -1,10 +1,16 @@
 // Replays saved fuzzer inputs without libFuzzer: every file named, and every file under every
 // folder named (in name order, hidden files left out), goes once through LLVMFuzzerTestOneInput. A fault shows as a crash
 // or, in the sanitizer build, as a sanitizer report.
+//
+// --corpus FOLDER names the shared corpus of real PDF files ($PLATTERO_CORPUS_DIR instead when that is
+// set). A fresh clone has none beside it: that part is then skipped with a message and the other
+// inputs are still replayed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,12 +59,25 @@ bool CollectInputs(const std::filesystem::path &argument, std::vector<std::files
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\n", argv[0]);
+    const bool corpusNamed = argc >= 2 && std::strcmp(argv[1], "--corpus") == 0;
+    const int first = corpusNamed ? 3 : 1;
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: %s [--corpus FOLDER] FILE-OR-FOLDER...\n", argv[0]);
         return 2;
     }
     std::vector<std::filesystem::path> inputs;
-    for (int i = 1; i < argc; ++i) {
+    if (corpusNamed) {
+        const char *variable = std::getenv("PLATTERO_CORPUS_DIR");
+        const std::filesystem::path corpus = variable && *variable ? variable : argv[2];
+        std::error_code error;
+        if (!std::filesystem::is_directory(corpus, error)) {
+            std::printf("skipped the shared corpus of real PDF files: %s is absent\n", corpus.c_str());
+        } else if (!CollectInputs(corpus, inputs)) {
+            std::fprintf(stderr, "cannot read %s\n", corpus.c_str());
+            return 1;
+        }
+    }
+    for (int i = first; i < argc; ++i) {
         if (!CollectInputs(argv[i], inputs)) {
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
             return 1;

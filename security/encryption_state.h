@@ -33,6 +33,12 @@ struct EncryptionState {
     std::string identifier;       // first /ID element, the one the key is derived with (16 bytes when ours)
     bool identifierSet = false;
     std::string secondIdentifier; // second /ID element of a source updated in place
+    // What the crypt filters leave in the clear: /StrF or /StmF naming /Identity (or a
+    // filter whose /CFM is /None), /EncryptMetadata false, /EFF for embedded files.
+    bool encryptStrings = true;
+    bool encryptStreams = true;
+    bool encryptMetadata = true;
+    bool encryptEmbeddedFiles = true;
 };
 
 // Whether strings and streams can be encrypted with this state: mode None, or a

@@ -57,31 +57,82 @@ std::string FileKeyOf(XRef *xref)
     return std::string(reinterpret_cast<const char *>(key), static_cast<std::size_t>(length));
 }
 
+constexpr int kMaxDictionaryDepth = 8;
+
+std::string PlainValueText(const Object &value, int depth);
+
 // The text of a source's /Encrypt dictionary with its strings in hexadecimal and
 // nothing encrypted (the dictionary itself never is).
-std::string PlainDictionaryText(const Object &dict)
+std::string PlainDictionaryText(const Object &dict, int depth = 0)
 {
     std::string text = "<< ";
     for (int i = 0; i < dict.dictGetLength(); ++i) {
         text.append("/").append(EscapeSourceName(dict.dictGetKey(i))).append(" ");
-        Object value = dict.dictGetVal(i);
-        if (value.isString()) {
-            text.append("<").append(HexString(StringOf(value), true)).append("> ");
-        } else if (value.isDict()) {
-            text += PlainDictionaryText(value);
-        } else if (value.isName()) {
-            text.append("/").append(EscapeSourceName(value.getName())).append(" ");
-        } else if (value.isInt()) {
-            text += std::to_string(value.getInt()) + " ";
-        } else if (value.isBool()) {
-            text += value.getBool() ? "true " : "false ";
-        } else if (value.isNum()) {
-            text += FormatSourceReal(value.getNum()) + " ";
-        } else {
-            text += "null ";
-        }
+        text += PlainValueText(dict.dictGetVal(i), depth + 1);
     }
     return text + ">> ";
+}
+
+std::string PlainValueText(const Object &value, int depth)
+{
+    std::string text;
+    if (depth > kMaxDictionaryDepth) {
+        text += "null ";
+    } else if (value.isArray()) {
+        text += "[ ";
+        for (int i = 0; i < value.arrayGetLength(); ++i)
+            text += PlainValueText(value.arrayGet(i), depth + 1);
+        text += "] ";
+    } else if (value.isString()) {
+        text.append("<").append(HexString(StringOf(value), true)).append("> ");
+    } else if (value.isDict()) {
+        text += PlainDictionaryText(value, depth);
+    } else if (value.isName()) {
+        text.append("/").append(EscapeSourceName(value.getName())).append(" ");
+    } else if (value.isInt()) {
+        text += std::to_string(value.getInt()) + " ";
+    } else if (value.isInt64()) {
+        text += std::to_string(value.getInt64()) + " ";
+    } else if (value.isBool()) {
+        text += value.getBool() ? "true " : "false ";
+    } else if (value.isNum()) {
+        text += FormatSourceReal(value.getNum()) + " ";
+    } else {
+        text += "null ";
+    }
+    return text;
+}
+
+// Whether the crypt filter that `filterKey` names (/StmF, /StrF, /EFF) encrypts:
+// /Identity does not, nor a filter whose method is /None. Revisions before 4 have no
+// crypt filters: everything is encrypted.
+bool FilterEncrypts(const Object &encrypt, const char *filterKey, bool fallback)
+{
+    Object version = encrypt.dictLookup("V");
+    if (!version.isInt() || version.getInt() < 4)
+        return true;
+    Object name = encrypt.dictLookup(filterKey);
+    if (!name.isName())
+        return fallback;
+    if (name.isName("Identity"))
+        return false;
+    Object filters = encrypt.dictLookup("CF");
+    Object filter = filters.isDict() ? filters.dictLookup(name.getName()) : Object(objNull);
+    Object method = filter.isDict() ? filter.dictLookup("CFM") : Object(objNull);
+    return !method.isName("None");
+}
+
+// What the source's crypt filters and /EncryptMetadata leave in the clear.
+void ReadClearParts(const Object &encrypt, security::EncryptionState &state)
+{
+    if (!encrypt.isDict())
+        return;
+    // A missing /StmF or /StrF means /Identity.
+    state.encryptStreams = FilterEncrypts(encrypt, "StmF", false);
+    state.encryptStrings = FilterEncrypts(encrypt, "StrF", false);
+    state.encryptEmbeddedFiles = FilterEncrypts(encrypt, "EFF", state.encryptStreams);
+    Object metadata = encrypt.dictLookup("EncryptMetadata");
+    state.encryptMetadata = !(metadata.isBool() && !metadata.getBool());
 }
 
 } // namespace
@@ -128,8 +179,14 @@ void TakeOverSourceEncryption(Writer *writer, PDFDoc *doc)
         if (encrypt.isRef()) {
             state.encryptionObject = encrypt.getRefNum();
             writer->encryptionGeneration = encrypt.getRefGen();
+        } else if (encrypt.isDict()) {
+            // Given directly in the trailer (the trailer is never encrypted, so its
+            // strings read as they stand): the update's trailer repeats it.
+            writer->copiedEncryptDictionary = PlainDictionaryText(encrypt);
+            writer->encryptDictionaryInTrailer = true;
         }
     }
+    ReadClearParts(EncryptDictionary(xref), state);
     if (!security::IsUsable(state))
         return; // unusable key: nothing can be written encrypted (the open is refused upstream)
     writer->encryption = state;
@@ -161,13 +218,28 @@ void CopyEncryption(Writer *writer, PDFDoc *source, bool takeKind)
             state.permissions = permissions.getInt();
         else if (permissions.isInt64())
             state.permissions = static_cast<std::int32_t>(static_cast<std::uint32_t>(permissions.getInt64()));
-        if (state.mode == security::EncryptionMode::Aes256)
-            writer->copiedEncryptDictionary = PlainDictionaryText(encrypt);
+        // Carried over as it stands, so that everything that enters the key and what
+        // is encrypted stays the same: /R, /V, /Length, /CF, /StmF, /StrF, /EFF,
+        // /EncryptMetadata.
+        writer->copiedEncryptDictionary = PlainDictionaryText(encrypt);
+        ReadClearParts(encrypt, state);
     }
     state.identifier = FirstIdentifier(xref);
     state.identifierSet = true;
     if (!security::IsUsable(state))
         state = security::EncryptionState();
+}
+
+bool SourceLeavesInClear(XRef *xref, StreamRole kind)
+{
+    if (!xref || !xref->isEncrypted() || kind == StreamRole::Content)
+        return false;
+    Object encrypt = EncryptDictionary(xref);
+    if (!encrypt.isDict())
+        return false;
+    security::EncryptionState state;
+    ReadClearParts(encrypt, state);
+    return kind == StreamRole::Metadata ? !(state.encryptStreams && state.encryptMetadata) : !state.encryptEmbeddedFiles;
 }
 
 void ComputeIdentifier(Writer *writer)
@@ -211,7 +283,7 @@ void WriteEncryptDictionary(Writer *writer)
         return;
     long id = BeginObject(writer, 0);
     state.encryptionObject = ObjectNumber(writer, id);
-    if (state.mode == security::EncryptionMode::Aes256) {
+    if (!writer->copiedEncryptDictionary.empty()) {
         WriteText(writer, " ");
         WriteText(writer, writer->copiedEncryptDictionary);
         WriteText(writer, "endobj ");

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "writer/string_encryption.h"
+
 class PDFDoc;
+class XRef;
 
 namespace writer {
 
@@ -27,6 +30,11 @@ void CopyEncryption(Writer *writer, PDFDoc *source, bool takeKind);
 // off); `permissionGroups` bit 0 printing, bit 1 copying, bit 2 changing.
 void SetEncryption(Writer *writer, int method, int permissionGroups, int keyLength, std::string_view ownerPassword,
                    std::string_view userPassword);
+
+// Whether an encrypted source leaves streams of this kind in the clear
+// (/EncryptMetadata false, or an /Identity crypt filter): poppler would still
+// decrypt them, so their stored bytes are taken as they stand.
+bool SourceLeavesInClear(XRef *xref, StreamRole kind);
 
 // A 16-byte identifier for a new document, set once.
 void ComputeIdentifier(Writer *writer);

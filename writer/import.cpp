@@ -1,6 +1,9 @@
 #include "writer/import.h"
 
+#include "writer/encryption.h"
+
 #include "security/object_cipher.h"
+#include "writer/page_inheritance.h"
 #include "writer/page_tree.h"
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
@@ -15,7 +18,9 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <array>
 #include <deque>
+#include <optional>
 #include <set>
 
 namespace writer {
@@ -23,7 +28,6 @@ namespace writer {
 namespace {
 
 constexpr std::size_t kInitialMapCapacity = 10240;
-constexpr int kMaxParentDepth = 64;
 constexpr int kMaxDirectDepth = 128;
 
 enum class CopyKind { Object = 10, Stream = 11, Page = 12 };
@@ -72,9 +76,12 @@ public:
         const bool threads = w_->importOptions.threads;
         const bool annotations = w_->importOptions.annotations;
         const bool forms = w_->importOptions.forms;
+        const auto given = InheritedGiven(ref, page, options);
         for (int i = 0; i < dict->getLength(); ++i) {
             std::string_view key = dict->getKey(i);
             const Object &value = dict->getValNF(i);
+            if (IsGiven(given, key))
+                continue;  // the page's own value gives way to the one written below
             if (key == "Parent") {
                 // Kept with its source number; replaced when the page is written.
                 if (value.isRef())
@@ -103,7 +110,11 @@ public:
             text.append("/").append(EscapeSourceName(key)).append(" ");
             Value(value, text, options, 1);
         }
-        AddInherited(page, text, options);
+        for (Inheritable kind : kInheritables) {
+            const auto &value = given[static_cast<std::size_t>(kind)];
+            if (value)
+                text.append("/").append(InheritableKey(kind)).append(" ").append(*value);
+        }
         text += ">> endobj ";
         nodes_.push_back({CopyKind::Page, id, ref.gen, std::move(text), {}});
         Drain();
@@ -176,79 +187,35 @@ private:
         SerializeSourceObject(w_, value, text, options);
     }
 
-    // The attributes a page inherited from its old ancestors, which its new parent lacks. They
-    // depend only on its /Parent and on what it lacks, so pages alike share the copied text
-    // (unless strings in it are encrypted for each page).
-    void AddInherited(const Object &page, std::string &text, const SerializeOptions &options)
+    using Given = std::array<std::optional<std::string>, kInheritables.size()>;
+
+    static bool IsGiven(const Given &given, std::string_view key)
     {
-        Dict *dict = page.getDict();
-        const bool hasMedia = dict->hasKey("MediaBox"), hasCrop = dict->hasKey("CropBox");
-        const bool hasResources = dict->hasKey("Resources"), hasRotate = dict->hasKey("Rotate");
-        const Object &parent = dict->lookupNF("Parent");
-        Writer::ImportedDocument *current = Current(w_);
-        if (!parent.isRef() || !current || IsOutputEncrypted(w_)) {
-            InheritedText(page, text, options, hasMedia, hasCrop, hasResources, hasRotate);
-            return;
+        for (Inheritable kind : kInheritables) {
+            if (given[static_cast<std::size_t>(kind)] && key == InheritableKey(kind))
+                return true;
         }
-        const long long key = static_cast<long long>(parent.getRefNum()) << 4 | (hasMedia ? 1 : 0) |
-                              (hasCrop ? 2 : 0) | (hasResources ? 4 : 0) | (hasRotate ? 8 : 0);
-        auto known = current->inheritedTexts.find(key);
-        if (known == current->inheritedTexts.end()) {
-            std::string inherited;
-            InheritedText(page, inherited, options, hasMedia, hasCrop, hasResources, hasRotate);
-            known = current->inheritedTexts.emplace(key, std::move(inherited)).first;
-        }
-        text += known->second;
+        return false;
     }
 
-    void InheritedText(const Object &page, std::string &text, const SerializeOptions &options, bool hasMedia,
-                       bool hasCrop, bool hasResources, bool hasRotate)
+    // The copy sits under a node of ours, which passes nothing down: it is given every
+    // attribute the page inherited (and an own value poppler passes over gives way to it).
+    Given InheritedGiven(const Ref &ref, const Object &page, const SerializeOptions &options)
     {
-        std::set<int> seen;
-        Object node = page.dictLookup("Parent");
-        bool mediaDone = hasMedia || hasCrop, resourcesDone = hasResources, rotateDone = hasRotate;
-        bool cropDone = hasCrop || !hasMedia;
-        for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
-            Dict *parent = node.getDict();
-            if (!mediaDone) {
-                // The nearest ancestor's crop box, else its media box, becomes the page's media box.
-                Object box = parent->lookup("CropBox");
-                if (!box.isArray())
-                    box = parent->lookup("MediaBox");
-                if (box.isArray()) {
-                    text += "/MediaBox ";
-                    Value(box, text, options, 1);
-                    mediaDone = true;
-                }
+        Given given;
+        InheritanceLookup lookup(xref_, nullptr);
+        const GivenValues values = lookup.Given(ref, page, lookup.Attributes(ref, page));
+        for (Inheritable kind : kInheritables) {
+            const GivenValue &value = values[static_cast<std::size_t>(kind)];
+            if (value.node) {
+                std::string text;
+                Value(lookup.Node(*value.node).dictLookupNF(InheritableKey(kind)), text, options, 1);
+                given[static_cast<std::size_t>(kind)] = std::move(text);
+            } else if (!value.text.empty()) {
+                given[static_cast<std::size_t>(kind)] = value.text;
             }
-            if (!cropDone) {
-                Object crop = parent->lookup("CropBox");
-                if (crop.isArray()) {
-                    text += "/CropBox ";
-                    Value(crop, text, options, 1);
-                    cropDone = true;
-                }
-            }
-            if (!resourcesDone) {
-                const Object &resources = parent->lookupNF("Resources");
-                if (resources.isRef() || resources.isDict()) {
-                    text += "/Resources ";
-                    Value(resources, text, options, 1);
-                    resourcesDone = true;
-                }
-            }
-            if (!rotateDone) {
-                Object rotate = parent->lookup("Rotate");
-                if (rotate.isInt()) {
-                    text += "/Rotate " + std::to_string(rotate.getInt()) + " ";
-                    rotateDone = true;
-                }
-            }
-            const Object &up = parent->lookupNF("Parent");
-            if (!up.isRef() || !seen.insert(up.getRefNum()).second)
-                break;
-            node = FetchChecked(xref_, up.getRef());
         }
+        return given;
     }
 
     // Copies every queued object; references they hold queue more.
@@ -291,13 +258,22 @@ private:
     int pageBeingCopied_ = -1;
 };
 
-// The stored bytes of a source stream, decrypted, its filters untouched.
-std::string StreamData(XRef *xref, const Ref &ref)
+// The stored bytes of a source stream, decrypted, its filters untouched, and what
+// kind of stream it is for the crypt filters.
+std::string StreamData(XRef *xref, const Ref &ref, StreamRole *kind)
 {
+    *kind = StreamRole::Content;
     Object object = FetchChecked(xref, ref);
     if (!object.isStream())
         return {};
-    Stream *raw = object.getStream()->getUndecodedStream();
+    Object type = object.streamGetDict()->lookupNF("Type").copy();
+    if (type.isName("Metadata"))
+        *kind = StreamRole::Metadata;
+    else if (type.isName("EmbeddedFile"))
+        *kind = StreamRole::EmbeddedFile;
+    // A stream the source keeps in the clear is read below poppler's decryption.
+    Stream *raw = SourceLeavesInClear(xref, *kind) ? object.getStream()->getBaseStream()
+                                                   : object.getStream()->getUndecodedStream();
     std::string data;
     raw->fillString(data);
     return data;
@@ -326,9 +302,9 @@ void WriteCopies(Writer *w, std::vector<CopyNode> &nodes)
             break;
         }
         case CopyKind::Stream: {
-            std::string data = StreamData(xref, node.streamRef);
-            if (IsOutputEncrypted(w))
-                data = EncryptString(w, data, ObjectNumber(w, node.id), node.generation);
+            StreamRole kind;
+            std::string data = StreamData(xref, node.streamRef, &kind);
+            data = EncryptStreamData(w, data, ObjectNumber(w, node.id), node.generation, kind);
             WriteText(w, node.text);
             WriteFormatted(w, "/Length %ld >>  stream\r\n", static_cast<long long>(data.size()));
             WriteBytes(w, data.data(), data.size());

@@ -8,7 +8,21 @@
 
 namespace writer {
 
-SourceBytes::SourceBytes(int descriptor, std::int64_t length) : descriptor_(descriptor), length_(std::max<std::int64_t>(length, 0)) {}
+SourceBytes::SourceBytes(int descriptor, std::int64_t length)
+    : descriptor_(descriptor), length_(std::max<std::int64_t>(length, 0)), fileLength_(length_)
+{
+}
+
+void SourceBytes::AddVirtualSection(std::string bytes)
+{
+    auto block = std::make_shared<Block>();
+    block->start = fileLength_;
+    block->size = bytes.size();
+    block->data = std::make_unique<char[]>(bytes.size());
+    std::memcpy(block->data.get(), bytes.data(), bytes.size());
+    virtual_ = std::move(block);
+    length_ = fileLength_ + static_cast<std::int64_t>(bytes.size());
+}
 
 SourceBytes::~SourceBytes()
 {
@@ -20,6 +34,8 @@ std::shared_ptr<const SourceBytes::Block> SourceBytes::BlockAt(std::int64_t offs
 {
     if (offset < 0 || offset >= length_)
         return nullptr;
+    if (offset >= fileLength_)
+        return virtual_;
     const std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlockSize);
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         if ((*it)->start != start)
@@ -33,7 +49,7 @@ std::shared_ptr<const SourceBytes::Block> SourceBytes::BlockAt(std::int64_t offs
 
     auto block = std::make_shared<Block>();
     block->start = start;
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, length_ - start));
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, fileLength_ - start));
     // Uninitialised memory: filling a block with zeros first would cost as much as reading it.
     block->data = std::make_unique_for_overwrite<char[]>(want);
     while (block->size < want && descriptor_ >= 0) {

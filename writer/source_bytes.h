@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace writer {
@@ -28,6 +29,10 @@ public:
 
     std::int64_t length() const { return length_; }
 
+    // Bytes that readers see after the file's own, never written to it: a last
+    // cross-reference section that names what the file's newest section forgot.
+    void AddVirtualSection(std::string bytes);
+
     // The block holding `offset`; null past the end or when nothing could be read.
     // A block handed out stays valid for as long as it is held, even once the
     // cache has let go of it.
@@ -43,6 +48,8 @@ private:
 
     int descriptor_;
     std::int64_t length_;
+    std::int64_t fileLength_;               // the bytes that come from the file
+    std::shared_ptr<const Block> virtual_;  // what follows them, if anything
     std::vector<std::shared_ptr<const Block>> blocks_;  // most recently used last
 };
 

@@ -83,7 +83,8 @@ void BeginStreamData(Writer *writer, long id, int generation, StreamSize size)
     out.objectGeneration = generation;
     out.streamStart = out.fill;
     out.streamActive = true;
-    if (IsOutputEncrypted(writer))
+    out.streamEncrypted = AreStreamsEncrypted(writer);
+    if (out.streamEncrypted)
         writer->streamEncryptor.Begin(writer->encryption, out.objectNumber, generation);
     if (writer->compressLevel == 0)
         return;
@@ -98,7 +99,7 @@ void BeginStreamData(Writer *writer, long id, int generation, StreamSize size)
 
 void StreamDataProduced(Writer *writer, std::size_t offset, std::size_t count)
 {
-    if (!IsValid(writer) || !writer->output.streamActive || count == 0 || !IsOutputEncrypted(writer))
+    if (!IsValid(writer) || !writer->output.streamActive || count == 0 || !writer->output.streamEncrypted)
         return;
     // Stream ciphers run over the bytes in order, in place.
     writer->streamEncryptor.Update(std::span<char>(writer->output.data.data() + offset, count));
@@ -134,7 +135,7 @@ void EndStreamData(Writer *writer)
         }
         out.compressing = false; // the compressor stays ready for the next stream
     }
-    if (IsOutputEncrypted(writer)) {
+    if (out.streamEncrypted) {
         std::string_view data(out.data.data() + out.streamStart, out.fill - out.streamStart);
         if (auto replaced = writer->streamEncryptor.Finish(data)) {
             // AES: the whole data becomes vector + padded ciphertext.

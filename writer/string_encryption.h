@@ -13,4 +13,11 @@ bool IsOutputEncrypted(const Writer *writer);
 // the output is not encrypted.
 std::string EncryptString(Writer *writer, std::string_view bytes, long objectNumber, int generation);
 
+// What a stream of this kind holds, for the crypt filters that may leave it in the clear.
+enum class StreamRole { Content, Metadata, EmbeddedFile };
+bool AreStreamsEncrypted(const Writer *writer, StreamRole kind = StreamRole::Content);
+// A stream's data encrypted for its object; unchanged when such streams stay in the clear.
+std::string EncryptStreamData(Writer *writer, std::string_view data, long objectNumber, int generation,
+                              StreamRole kind);
+
 } // namespace writer

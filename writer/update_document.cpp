@@ -99,7 +99,7 @@ void WriteXrefEntry(Writer *writer, long number, std::int64_t offset, int genera
     WriteText(writer, " n\r\r");
 }
 
-// After each leaf of an update that gained pages: the pages with their new parent.
+// After each leaf: the pages that get it as their new parent.
 void WriteLeafPages(Writer *writer, int leafIndex, int firstPage, int pageCount)
 {
     if (writer->sourceDocument)
@@ -351,7 +351,7 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         // megabytes; they go out in buffer-sized pieces instead of growing the buffer.
         writer->flags |= kFlushBeforeGrowing;
         fonts::WriteFontObjects(writer);
-        long root = WritePageTree(writer, PageTreeForm::Update, writer->pagesAdded ? WriteLeafPages : nullptr);
+        long root = WritePageTree(writer, PageTreeForm::Update, WriteLeafPages, InheritedLeafEntries);
 
         std::int64_t infoOffset = CurrentPosition(writer);
         long infoNumber = data.infoNumber;
@@ -404,8 +404,12 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         WriteFormatted(writer, "/Root %ld %d R ", data.rootNumber, data.rootGeneration);
         if (data.lastXrefOffset != 0)
             WriteFormatted(writer, "/Prev %ld ", data.lastXrefOffset);
-        if (IsOutputEncrypted(writer) && writer->encryption.encryptionObject)
+        if (IsOutputEncrypted(writer) && writer->encryptDictionaryInTrailer) {
+            WriteText(writer, "/Encrypt ");
+            WriteText(writer, writer->copiedEncryptDictionary);
+        } else if (IsOutputEncrypted(writer) && writer->encryption.encryptionObject) {
             WriteFormatted(writer, "/Encrypt %ld %d R ", writer->encryption.encryptionObject, writer->encryptionGeneration);
+        }
         WriteFormatted(writer, "/ID [<%s><%s>] ", HexString(data.id[0], true), HexString(data.id[1], true));
         WriteFormatted(writer, "/Zuruved %s ", LengthMarker(data.fileLength));
         WriteText(writer, ">> \rstartxref\r");

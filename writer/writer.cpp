@@ -144,12 +144,15 @@ void ResetWriter(Writer *writer)
     writer->rewrittenObjects.clear();
     writer->pagesAdded = false;
     writer->rewrittenSourceTexts.clear();
-    writer->inheritedBoxes.clear();
+    writer->inheritance.reset();
+    writer->pageHolds.clear();
+    writer->leafPagesToRewrite.clear();
     writer->rootId = 0;
     writer->infoId = 0;
     writer->info.Clear();
     writer->encryption = security::EncryptionState();
     writer->copiedEncryptDictionary.clear();
+    writer->encryptDictionaryInTrailer = false;
     writer->fonts = fonts::FontTable();
     writer->fontUsedOnPage.clear();
     writer->xobjects.clear();

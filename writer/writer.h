@@ -39,6 +39,7 @@ namespace writer {
 
 struct Writer;
 struct SourceDocument;
+class InheritanceLookup;
 
 constexpr std::uint32_t kWriterMagic = 0x126960A1;
 
@@ -75,6 +76,7 @@ struct OutputBuffer {
     std::int64_t flushed = 0;        // bytes already handed to the file
     bool compressing = false;
     bool streamActive = false;       // stream data is being written (no flush until it ends)
+    bool streamEncrypted = false;    // the stream being written is encrypted (its crypt filter is not /Identity)
     std::size_t streamStart = 0;     // where the current stream's data began in the buffer
     z_stream zstream{};
     // The compressor is set up once and reset for each stream: setting it up costs
@@ -163,8 +165,15 @@ struct Writer {
         std::size_t size = 0;
     };
     std::unordered_map<long, WrittenText> rewrittenSourceTexts;
-    // Box texts pages inherit, by their /Parent's object number (see page_update.cpp).
-    std::unordered_map<long, std::string> inheritedBoxes;
+    // Which nodes of the source's tree give its pages their inherited attributes; made
+    // when first needed (see page_inheritance.h).
+    std::unique_ptr<InheritanceLookup, void (*)(InheritanceLookup *)> inheritance{nullptr, nullptr};
+    // The inheritable attributes (InheritableBit) that each rewritten source page holds
+    // itself, by object number: a leaf node of ours may pass on only what they lack.
+    std::unordered_map<long, unsigned> pageHolds;
+    // Source pages of the leaf being written that get their inherited attributes given
+    // to them, since the leaf cannot pass them on (list indexes).
+    std::vector<int> leafPagesToRewrite;
     SourceDocument *sourceDocument = nullptr; // the update's source (borrowed)
     SourcePageTree sourcePageTree;
 
@@ -182,9 +191,6 @@ struct Writer {
         std::string fileName;
         std::vector<long> map;           // source object number -> local id, -1 not copied
         std::unordered_set<int> pageNumbers; // object numbers of the source's pages
-        // What pages inherit, as copied text, by their /Parent and the attributes they lack
-        // (see import.cpp): the parent of a flat tree is not parsed again for every page.
-        std::unordered_map<long long, std::string> inheritedTexts;
     };
     std::vector<ImportedDocument> importedDocuments;
     int currentImport = -1;
@@ -211,7 +217,8 @@ struct Writer {
     // cipher of the stream being written.
     security::EncryptionState encryption;
     int encryptionGeneration = 0;        // generation of the source's /Encrypt object
-    std::string copiedEncryptDictionary; // a 256-bit AES source's dictionary, carried over as text
+    std::string copiedEncryptDictionary; // the source's /Encrypt dictionary, carried over as text
+    bool encryptDictionaryInTrailer = false; // the source gives it directly in its trailer, not by reference
     security::StreamEncryptor streamEncryptor;
 
     std::string resourcePrefix;          // five capital letters

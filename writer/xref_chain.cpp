@@ -93,6 +93,21 @@ bool TableIsWellFormed(std::string_view text)
     return any;
 }
 
+// Notes the section's /Encrypt value, unless a newer section gave one.
+void NoteEncrypt(XrefChain &chain, const std::string &text, std::size_t from)
+{
+    if (!chain.encryptValue.empty())
+        return;
+    std::size_t open = text.find("<<", from);
+    if (open == std::string::npos)
+        return;
+    auto entry = FindDictEntry(text, open, "Encrypt");
+    if (!entry || entry->valueEnd <= entry->valuePos)
+        return;
+    chain.encryptValue = text.substr(entry->valuePos, entry->valueEnd - entry->valuePos);
+    chain.encryptInNewest = chain.sections == 1;
+}
+
 } // namespace
 
 XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offset)
@@ -127,12 +142,14 @@ XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offs
             if (!TableIsWellFormed(std::string_view(table).substr(pos + 4, trailer - pos - 4)))
                 return chain;
             prev = FindPrev(table, trailer);
+            NoteEncrypt(chain, table, trailer);
         } else if (pos < bytes.size() && IsDigit(bytes[pos])) {
             std::size_t obj = bytes.find("obj", pos);
             if (obj == std::string::npos || obj > pos + 32)
                 return chain;
             chain.oldestIsStream = true;
             prev = FindPrev(bytes, obj);
+            NoteEncrypt(chain, bytes, obj);
         } else {
             return chain;
         }

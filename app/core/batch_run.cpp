@@ -28,8 +28,8 @@ std::string OpenFailure(int result, const engine::Stamper &stamper)
 {
     if (result == engine::kOpenNeedsPassword)
         return "the document open password is missing or wrong";
-    if (!stamper.failure().empty())
-        return "it cannot be opened for stamping: " + stamper.failure();
+    if (!stamper.LastError().empty())
+        return "it cannot be opened for stamping: " + stamper.LastError();
     return "it cannot be opened for stamping (not a PDF document, damaged, or not writable)";
 }
 
@@ -238,6 +238,7 @@ FileResult BatchRun::StampFile(std::size_t row)
     }
 
     engine::Stamper stamper;
+    stamper.SetResultCheck(settings_.checkResults);
     const int opened = OpenWithPassword(stamper, document, entry.password, engine::kOpenForStamping);
     if (opened < 1)
         return failed(OpenFailure(opened, stamper));
@@ -278,13 +279,13 @@ FileResult BatchRun::StampFile(std::size_t row)
     }
     // Below 0: the document had to be rebuilt and the new file could not be written whole.
     if (processed < 0)
-        return failedStamping("the rebuilt document could not be written (is the disk full?)");
+        return failedStamping(stamper.LastError().empty() ? "the rebuilt document could not be written"
+                                                          : stamper.LastError());
     if (processed < 1)
-        return failedStamping("the stamps could not be applied");
+        return failedStamping(stamper.LastError().empty() ? "the stamps could not be applied" : stamper.LastError());
     if (closed != 1) {
-        if (!stamper.failure().empty())
-            return failedStamping("the stamped document could not be written: " + stamper.failure());
-        return failedStamping("the stamped document could not be written (is the disk full?)");
+        return failedStamping(stamper.LastError().empty() ? "the stamped document could not be written"
+                                                          : stamper.LastError());
     }
     // Until the stamper goes, stamper.RollBackClose() can still take the written result back
     // (and backup->Restore() the older backup).

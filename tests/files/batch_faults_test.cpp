@@ -6,6 +6,7 @@
 #include "app/core/magick_image_converter.h"
 #include "tests/files/all_kinds_stamps.h"
 #include "tests/files/batch_checks.h"
+#include "tests/support/corpus.h"
 #include "tests/support/document_checks.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
@@ -174,6 +175,7 @@ std::uintmax_t RebuildDoesNotFit(std::uintmax_t) { return 56000; }
 
 TEST(BatchFaults, UnstampableFileFailsAndTheRunGoesOn)
 {
+    PLATTERO_NEEDS_CORPUS();
     using Mode = app::OutputMode;
     const UnstampableFile cases[] = {
         {"read-only file", Mode::InPlace, kSmall, MakeReadOnly, {}, "cannot be opened for stamping"},
@@ -223,6 +225,7 @@ TEST(BatchFaults, UnstampableFileFailsAndTheRunGoesOn)
 
 TEST(BatchFaults, FileReplacedByAnotherDocumentIsStampedAsItIsNow)
 {
+    PLATTERO_NEEDS_CORPUS();
     // Listed with one page and a classic table; when it is stamped it has four pages and a
     // cross-reference stream, so it is rebuilt.
     for (auto mode : {app::OutputMode::InPlace, app::OutputMode::InPlaceWithBackup, app::OutputMode::CopyToFolder}) {
@@ -241,6 +244,7 @@ TEST(BatchFaults, FileReplacedByAnotherDocumentIsStampedAsItIsNow)
 
 TEST(BatchFaults, PictureThatCannotBeReadIsLeftOutOfThatFileOnly)
 {
+    PLATTERO_NEEDS_CORPUS();
     const struct {
         const char *name;
         std::function<void(const std::filesystem::path &)> spoil;
@@ -273,6 +277,7 @@ TEST(BatchFaults, PictureThatCannotBeReadIsLeftOutOfThatFileOnly)
 
 TEST(BatchFaults, FontThatIsNotInstalled)
 {
+    PLATTERO_NEEDS_CORPUS();
     const struct {
         const char *name;
         const char *face;

@@ -17,9 +17,7 @@ std::vector<app::FileEntry> Copies(const std::filesystem::path &dir, int count)
 {
     std::vector<app::FileEntry> files;
     for (int i = 0; i < count; ++i) {
-        const auto path = dir / ("file" + std::to_string(i) + ".pdf");
-        std::filesystem::copy_file(CorpusDir() / "libreoffice-writer-simple.pdf", path);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        const auto path = WritePlainPdf(dir, "file" + std::to_string(i) + ".pdf");
         files.push_back(Listed(path));
     }
     return files;

@@ -79,6 +79,7 @@ private:
 
 TEST(BatchRunModes, InPlaceStampsTheListedFilesOnly)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     Batch batch = PlainBatch(dir.path());
     const auto bystander = CopyCorpusFile("googledocs-skia.pdf", dir.path());
@@ -103,6 +104,7 @@ TEST(BatchRunModes, InPlaceStampsTheListedFilesOnly)
 
 TEST(BatchRunModes, BackupHoldsTheOldBytesAndIsReplacedByTheNextRun)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     Batch batch = PlainBatch(dir.path());
     const auto &first = batch.files[0].path;
@@ -134,6 +136,7 @@ TEST(BatchRunModes, BackupHoldsTheOldBytesAndIsReplacedByTheNextRun)
 
 TEST(BatchRunModes, CopiesGetTheBaseNameWithPdfInTheOutputFolder)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir in, out;
     Batch batch;
     const struct {
@@ -173,6 +176,7 @@ TEST(BatchRunModes, CopiesGetTheBaseNameWithPdfInTheOutputFolder)
 
 TEST(BatchRunModes, ProtectedFiles)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir in, out;
     const std::string password = UserPassword(kEncrypted);
     ASSERT_FALSE(password.empty());
@@ -219,6 +223,7 @@ TEST(BatchRunModes, ProtectedFiles)
 
 TEST(BatchRunModes, PasswordTypedOnAnotherSystemOpensTheFile)
 {
+    PLATTERO_NEEDS_CORPUS();
     // A password with characters beyond ASCII: AES-256 documents take its UTF-8 bytes.
     TempDir dir;
     const char *file = "enc-aes256-r5-nonascii-pw.pdf";
@@ -229,6 +234,7 @@ TEST(BatchRunModes, PasswordTypedOnAnotherSystemOpensTheFile)
 
 TEST(BatchRunModes, GarbageAfterListingFailsAndLeavesNothingBehind)
 {
+    PLATTERO_NEEDS_CORPUS();
     for (auto mode : {app::OutputMode::InPlace, app::OutputMode::InPlaceWithBackup, app::OutputMode::CopyToFolder}) {
         TempDir in, out;
         Batch batch = PlainBatch(in.path());
@@ -265,6 +271,7 @@ TEST(BatchRunModes, GarbageAfterListingFailsAndLeavesNothingBehind)
 // Writes stop past a size limit, as on a full disk.
 TEST(BatchRunModes, FailedWritesLeaveEveryFileAsItWas)
 {
+    PLATTERO_NEEDS_CORPUS();
     const auto name = kPlainFiles[1];
     const std::size_t size = std::filesystem::file_size(CorpusDir() / name);
 
@@ -309,6 +316,7 @@ TEST(BatchRunModes, FailedWritesLeaveEveryFileAsItWas)
 
 TEST(BatchRunModes, PicturesAreConvertedPrivatelyAndRemoved)
 {
+    PLATTERO_NEEDS_CORPUS();
     // Records where it is asked to write and copies a real JPEG there.
     class CopyingDecoder : public app::StampImageConverter {
     public:
@@ -347,6 +355,7 @@ TEST(BatchRunModes, PicturesAreConvertedPrivatelyAndRemoved)
 
 TEST(BatchRunModes, UndecodablePictureIsLeftOutAndTheFileStillStamped)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     Batch batch;
     batch.Add(CopyCorpusFile(kPlainFiles[0], dir.path()));
@@ -366,6 +375,7 @@ TEST(BatchRunModes, UndecodablePictureIsLeftOutAndTheFileStillStamped)
 
 TEST(BatchRunStampText, OnTheSelectedPages)
 {
+    PLATTERO_NEEDS_CORPUS();
     const struct {
         app::PageSelection selection;
         const char *custom;
@@ -397,6 +407,7 @@ TEST(BatchRunStampText, OnTheSelectedPages)
 
 TEST(BatchRunStampText, FileNameFieldShowsTheOutputName)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir in, out;
     std::filesystem::copy_file(CorpusDir() / kPlainFiles[0], in / "Scan.PDF");
     Batch batch;

@@ -2,6 +2,7 @@
 // after the other; rows that share a file keep their order; Ctrl-C stops starting files.
 #include "tests/files/batch_checks.h"
 #include "tests/files/cli_program.h"
+#include "tests/support/corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ std::vector<std::string> Sorted(std::vector<std::string> lines)
 
 TEST(CliJobs, TwoAtATimeStampLikeOneAfterTheOther)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     TempDir in, one, two;
     for (const auto &name : kBatch)
@@ -74,6 +76,7 @@ TEST(CliJobs, TwoAtATimeStampLikeOneAfterTheOther)
 
 TEST(CliJobs, FailuresAmongTheFilesAreReported)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     TempDir in;
     const std::vector<std::string> good = {"chrome-skia-45p.pdf", "libreoffice-writer-simple.pdf", "pdf11-no-info.pdf"};
@@ -111,6 +114,7 @@ TEST(CliJobs, FailuresAmongTheFilesAreReported)
 // is stamped before them (the run goes parallel after one file).
 TEST(CliJobs, RowsSharingAFileKeepTheirOrder)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     TempDir first, second, out;
     const auto lead = CopyCorpusFile("pdf11-no-info.pdf", first.path());
@@ -154,7 +158,7 @@ TEST(CliJobs, UsageOfJobs)
 {
     Home home;
     TempDir in, out;
-    const auto pdf = CopyCorpusFile("libreoffice-writer-simple.pdf", in.path());
+    const auto pdf = WritePlainPdf(in.path(), "report.pdf");
     const std::string original = ReadFile(pdf);
     for (const std::vector<std::string> &jobs :
          std::vector<std::vector<std::string>>{{"--jobs", "-1"}, {"--jobs", "two"}, {"--jobs", ""}, {"--jobs=3x"},
@@ -209,6 +213,7 @@ pid_t StartCli(const Home &home, std::vector<std::string> args, const std::files
 
 TEST(CliJobs, InterruptFinishesTheFilesInProgressAndStartsNoOther)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     TempDir in;
     constexpr int kFiles = 24;

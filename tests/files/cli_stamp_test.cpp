@@ -47,6 +47,7 @@ struct InputFolder {
 
 TEST(CliStamp, QuickTextStampOnAFolder)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     InputFolder in;
     TempDir out;
@@ -72,6 +73,7 @@ TEST(CliStamp, QuickTextStampOnAFolder)
 
 TEST(CliStamp, ProfileStampsAndSettings)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     InputFolder in;
     // Written by hand, as a user would: backup mode, first page, one enabled and one disabled stamp.
@@ -114,6 +116,7 @@ TEST(CliStamp, ProfileStampsAndSettings)
 
 TEST(CliStamp, DefaultOutputFolderOfANewUser)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     InputFolder in;
     const auto result = RunCli(home, {"--text", "Draft", (in / kDocuments[1]).string()});
@@ -125,6 +128,7 @@ TEST(CliStamp, DefaultOutputFolderOfANewUser)
 
 TEST(CliStamp, Passwords)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     TempDir in, out, secrets;
     const std::string password = UserPassword(kEncrypted);
@@ -170,6 +174,7 @@ TEST(CliStamp, Passwords)
 
 TEST(CliStamp, NamedFileThatIsNoPdfDocument)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     InputFolder in;
     TempDir out;
@@ -185,6 +190,7 @@ TEST(CliStamp, NamedFileThatIsNoPdfDocument)
 
 TEST(CliStamp, QuietPrintsNothingButStillStamps)
 {
+    PLATTERO_NEEDS_CORPUS();
     Home home;
     InputFolder in;
     const auto result = RunCli(home, {"--quiet", "--text", "Draft", "--mode", "overwrite", (in / kDocuments[1]).string()});

@@ -30,7 +30,7 @@ TEST(CliUsage, ErrorsSayWhatToDoAndTouchNothing)
 {
     Home home;
     TempDir in, out;
-    const auto pdf = CopyCorpusFile("libreoffice-writer-simple.pdf", in.path());
+    const auto pdf = WritePlainPdf(in.path(), "report.pdf");
     const std::string original = ReadFile(pdf);
     const std::string file = pdf.string(), output = out.path().string();
     const std::string noStamps = (in / "empty.ini").string();
@@ -80,7 +80,7 @@ TEST(CliUsage, ErrorsSayWhatToDoAndTouchNothing)
     EXPECT_EQ(ReadFile(pdf), original);
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
     EXPECT_EQ(batch_checks::Names(in.path()),
-              (std::set<std::string>{"libreoffice-writer-simple.pdf", "empty.ini"}));
+              (std::set<std::string>{"report.pdf", "empty.ini"}));
 }
 
 TEST(CliUsage, EmptyFolderStampsNothing)

@@ -65,6 +65,7 @@ class CorpusSweep : public ::testing::TestWithParam<CorpusEntry> {};
 
 TEST_P(CorpusSweep, StampedInPlace)
 {
+    PLATTERO_NEEDS_CORPUS();
     const CorpusEntry &entry = GetParam();
     const std::string password = OpenPassword(entry);
     const std::string reader = entry.userPassword; // an empty user password opens the others
@@ -144,6 +145,6 @@ std::string TestName(const ::testing::TestParamInfo<CorpusEntry> &info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusSweep, ::testing::ValuesIn(LoadCorpusManifest()), TestName);
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusSweep, ::testing::ValuesIn(CorpusCases(LoadCorpusManifest())), TestName);
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_P(EncryptedUpdate, StampedWithTheSourceKey)
     if (std::filesystem::exists(CorpusDir() / param.name)) {
         file = CopyCorpusFile(param.name, dir.path());
     } else {
-        // name is "qpdf-<bits>-<revision>.pdf": encrypt a plain corpus file with qpdf.
+        // name is "qpdf-<bits>-<revision>.pdf": encrypt a plain document with qpdf.
         std::smatch m;
         std::regex_match(param.name, m, std::regex("qpdf-([0-9]+)-(.*)\\.pdf"));
         std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--encrypt", param.userPassword,
@@ -76,7 +76,7 @@ TEST_P(EncryptedUpdate, StampedWithTheSourceKey)
         if (m[1] == "128")
             args.push_back(m[2] == "aes" ? "--use-aes=y" : "--use-aes=n");
         args.push_back("--");
-        args.push_back((CorpusDir() / "chrome-skia-45p.pdf").string());
+        args.push_back(WritePlainPdf(dir.path(), "plain.pdf", 3).string());
         args.push_back(file.string());
         ASSERT_EQ(RunProgram(args).exitCode, 0);
     }

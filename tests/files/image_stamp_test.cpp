@@ -6,6 +6,7 @@
 #include "app/core/magick_image_converter.h"
 #include "tests/files/images_pictures.h"
 #include "tests/files/stamp_pictures.h"
+#include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 
@@ -32,7 +33,7 @@ using stamp_pictures::StampAllPages;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-// libreoffice-writer-simple.pdf: A4, 841.89 points high, its page box 841.
+// The plain document: A4, 841.89 points high, its page box 841.
 constexpr double kA4Top = 841.89 - 841;
 
 int Stamp(const std::filesystem::path &file, const std::vector<engine::ImageStampParams> &pictures,
@@ -46,18 +47,10 @@ int Stamp(const std::filesystem::path &file, const std::vector<engine::ImageStam
     });
 }
 
-// A copy of libreoffice-writer-simple.pdf with its page repeated.
-std::filesystem::path RepeatedPages(const TempDir &dir, int pages)
+// A plain A4 document of that many pages.
+std::filesystem::path PlainPages(const TempDir &dir, int pages)
 {
-    const auto single = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
-    std::string list = "1";
-    for (int i = 1; i < pages; ++i)
-        list += ",1";
-    const auto file = dir / "repeated.pdf";
-    const auto made = RunProgram({"qpdf", "--empty", "--pages", single.string(), list, "--", "--object-streams=disable",
-                                  file.string()});
-    EXPECT_EQ(made.exitCode, 0) << made.output;
-    return file;
+    return WritePlainPdf(dir.path(), "plain.pdf", pages);
 }
 
 // Checks the four quadrants of a picture drawn with its top left corner at (left, top) of
@@ -162,7 +155,7 @@ TEST(ImageStamp, JpegPicturesAtTheirOwnAndACustomSize)
                 WriteFile(picture, PlainCmykJpeg(kCmykQuadrants));
             else
                 ASSERT_TRUE(MakeQuadrants(picture, kWidth, kHeight, c.options));
-            const auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+            const auto file = PlainPages(dir, 1);
             auto stamp = PictureStamp(picture, engine::kTopLeft);
             stamp.offsetX = 20;
             stamp.offsetY = 30;
@@ -197,6 +190,7 @@ TEST(ImageStamp, JpegPicturesAtTheirOwnAndACustomSize)
 // with /Rotate 90, 180, 270 and 360.
 TEST(ImageStamp, ConvertedPicturesStandUprightOnRotatedPages)
 {
+    PLATTERO_NEEDS_CORPUS();
     app::MagickImageConverter converter;
     for (const char *name : {"logo.png", "logo.bmp", "logo.gif", "logo.tif", "logo.tga"}) {
         SCOPED_TRACE(name);
@@ -243,7 +237,7 @@ TEST(ImageStamp, PercentageSizes)
         TempDir dir;
         const auto picture = dir / "wide.png";
         ASSERT_TRUE(MakeQuadrants(picture, 200, 100, {}, "PNG24:"));
-        const auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+        const auto file = PlainPages(dir, 1);
         auto stamp = PictureStamp(picture, engine::kCenter);
         stamp.width = c.width;
         stamp.height = c.height;
@@ -265,7 +259,7 @@ TEST(ImageStamp, PercentageSizes)
 TEST(ImageStamp, OneImageObjectForEveryPageOfTheDocument)
 {
     TempDir dir;
-    const auto file = RepeatedPages(dir, 50);
+    const auto file = PlainPages(dir, 50);
     const auto before = std::filesystem::file_size(file);
     const auto picture = dir / "noise.jpg";
     ASSERT_TRUE(images_testing::Convert({"-seed", "1", "-size", "200x150", "xc:gray", "+noise", "Random",
@@ -297,7 +291,7 @@ TEST(ImageStamp, OneImageObjectForEveryPageOfTheDocument)
 TEST(ImageStamp, LinksOverPictures)
 {
     TempDir dir;
-    const auto file = RepeatedPages(dir, 2);
+    const auto file = PlainPages(dir, 2);
     const auto picture = dir / "logo.png";
     ASSERT_TRUE(MakeQuadrants(picture, kWidth, kHeight, {}, "PNG24:"));
     auto web = PictureStamp(picture, engine::kTopLeft);
@@ -339,7 +333,7 @@ TEST(ImageStamp, TiffPageChoosesTheFrame)
     TempDir dir;
     const auto picture = dir / "frames.tif";
     ASSERT_TRUE(images_testing::Convert({"-size", "64x48", "xc:#FF0000", "xc:#0000FF", "-depth", "8", picture.string()}));
-    const auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+    const auto file = PlainPages(dir, 1);
     auto first = PictureStamp(picture, engine::kTopLeft);
     auto second = PictureStamp(picture, engine::kBottomLeft);
     second.tiffPage = 2;
@@ -374,7 +368,7 @@ TEST(ImageStamp, MalformedPicturesAreLeftOutWhileTheOtherStampsAreDrawn)
     for (const auto &path : files)
         pictures.push_back(PictureStamp(path, engine::kCenter));
     pictures.push_back(PictureStamp(good, engine::kTopLeft));
-    const auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+    const auto file = PlainPages(dir, 1);
     ASSERT_EQ(Stamp(file, pictures, {stamp_pictures::LineStamp(engine::kBottomCenter, 4)}), 1);
     EXPECT_EQ(QpdfCheck(file), 0);
     EXPECT_EQ(stamp_pictures::ListImages(file).size(), 1u);

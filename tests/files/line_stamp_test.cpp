@@ -1,6 +1,7 @@
 // Line stamps drawn through the whole engine and rendered with pdftoppm: the nine positions
 // on pages of every /Rotate, the length rules and the examples of the line geometry.
 #include "tests/files/stamp_pictures.h"
+#include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 
@@ -42,6 +43,7 @@ int Stamp(const std::filesystem::path &file, const std::vector<engine::LineStamp
 
 TEST(LineStamp, NinePositionsOnPagesOfEveryRotation)
 {
+    PLATTERO_NEEDS_CORPUS();
     // Pages with /Rotate 90, 180, 270 and 360: a horizontal line on the displayed page, in
     // the ninth its code names.
     for (int code = engine::kTopLeft; code >= engine::kCenter; --code) {
@@ -67,6 +69,7 @@ TEST(LineStamp, NinePositionsOnPagesOfEveryRotation)
 
 TEST(LineStamp, WithoutPercentagesAsLongAsTheDisplayedPageIsWide)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto file = CopyCorpusFile("rotate-own-90-180-270-360.pdf", dir.path());
     ASSERT_EQ(Stamp(file, {LineStamp(engine::kBottomCenter, 4)}), 1);
@@ -116,7 +119,7 @@ TEST(LineStamp, GeometryExamples)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+        auto file = WritePlainPdf(dir.path(), "plain.pdf"); // A4, as a word processor writes it
         ASSERT_EQ(Stamp(file, {c.line}), 1);
         EXPECT_EQ(QpdfCheck(file), 0);
         const ColorBox box = RedBox(file, 1, 72);

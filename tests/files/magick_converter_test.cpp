@@ -324,7 +324,7 @@ TEST(MagickConverter, PictureStampsThroughTheCommandLine)
 {
     cli_program::Home home;
     TempDir in, out, temporary, pictures;
-    const auto pdf = CopyCorpusFile("libreoffice-writer-simple.pdf", in.path());
+    const auto pdf = WritePlainPdf(in.path(), "report.pdf");
     const auto picture = pictures / "logo.bmp";
     ASSERT_TRUE(MakeQuadrants(picture, kWidth, kHeight));
     WriteFile(pictures / "drawing.emf", EnhancedMetafile());
@@ -335,7 +335,7 @@ TEST(MagickConverter, PictureStampsThroughTheCommandLine)
     const auto result = cli_program::RunCli(home, {"--output", out.path().string(), pdf.string()},
                                             {{"TMPDIR", temporary.path().string()}});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    const auto stamped = out / "libreoffice-writer-simple.pdf";
+    const auto stamped = out / "report.pdf";
     EXPECT_EQ(QpdfCheck(stamped), 0);
 
     // Top left: the picture at its pixel size, one point per pixel, from (1, 1).

@@ -73,6 +73,7 @@ TEST(PageAttributes, InheritedAndOddValuesAsPopplerReadsThem)
 
 TEST(PageAttributes, CorpusPagesAsPopplerReadsThem)
 {
+    PLATTERO_NEEDS_CORPUS();
     for (const CorpusEntry &entry : LoadCorpusManifest()) {
         if (entry.encryption != "none" || entry.Damaged())
             continue;

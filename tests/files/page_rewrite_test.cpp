@@ -65,6 +65,7 @@ class PageRewrite : public ::testing::TestWithParam<CorpusEntry> {};
 
 TEST_P(PageRewrite, EveryPageStampedStaysValid)
 {
+    PLATTERO_NEEDS_CORPUS();
     const CorpusEntry &entry = GetParam();
     TempDir dir;
     auto file = CopyCorpusFile(entry.file, dir.path());
@@ -89,7 +90,7 @@ std::vector<CorpusEntry> UpdatableFiles()
     return files;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PageRewrite, ::testing::ValuesIn(UpdatableFiles()),
+INSTANTIATE_TEST_SUITE_P(Corpus, PageRewrite, ::testing::ValuesIn(CorpusCases(UpdatableFiles())),
                          [](const ::testing::TestParamInfo<CorpusEntry> &info) {
                              std::string name = info.param.file.substr(0, info.param.file.size() - 4);
                              for (char &c : name)
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PageRewrite, ::testing::ValuesIn(UpdatableFiles
 
 TEST(PageRewriteDetails, UnstampedPagesKeepTheirObjects)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto file = CopyCorpusFile("chrome-skia-45p.pdf", dir.path());
     const std::string original = ReadFile(file);
@@ -119,6 +121,7 @@ TEST(PageRewriteDetails, UnstampedPagesKeepTheirObjects)
 
 TEST(PageRewriteDetails, ContentOrderAroundAReferencedStream)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
     StampPages(file, {1}, RedSquare);
@@ -138,6 +141,7 @@ TEST(PageRewriteDetails, ContentOrderAroundAReferencedStream)
 
 TEST(PageRewriteDetails, SharedResourcesStayUntouched)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto file = CopyCorpusFile("openoffice-55p-shared-resources.pdf", dir.path());
     const std::string original = ReadFile(file);

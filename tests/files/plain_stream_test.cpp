@@ -137,6 +137,7 @@ TEST(PlainStream, ReadsWhatPopplerDecodesAndLeavesTheRestToIt)
 // decodes, and the common kinds of file do read plainly.
 TEST(PlainStream, CorpusContentStreamsMatchPoppler)
 {
+    PLATTERO_NEEDS_CORPUS();
     int plain = 0;
     for (const CorpusEntry &entry : LoadCorpusManifest()) {
         if (entry.encryption != "none" || entry.Damaged())

@@ -80,6 +80,7 @@ class Rebuild : public ::testing::TestWithParam<CorpusEntry> {};
 
 TEST_P(Rebuild, StampedThroughAClassicTable)
 {
+    PLATTERO_NEEDS_CORPUS();
     const CorpusEntry &entry = GetParam();
     TempDir dir;
     auto file = CopyCorpusFile(entry.file, dir.path());
@@ -99,7 +100,7 @@ std::vector<CorpusEntry> RebuiltFiles()
     return files;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, Rebuild, ::testing::ValuesIn(RebuiltFiles()),
+INSTANTIATE_TEST_SUITE_P(Corpus, Rebuild, ::testing::ValuesIn(CorpusCases(RebuiltFiles())),
                          [](const ::testing::TestParamInfo<CorpusEntry> &info) {
                              std::string name = info.param.file.substr(0, info.param.file.size() - 4);
                              for (char &c : name)
@@ -110,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Rebuild, ::testing::ValuesIn(RebuiltFiles()),
 
 TEST(RebuildDetails, FilesConvertedToObjectStreams)
 {
+    PLATTERO_NEEDS_CORPUS();
     for (const char *name : {"latex-outline-links.pdf", "openoffice-55p-shared-resources.pdf"}) {
         TempDir dir;
         auto file = dir / name;
@@ -170,6 +172,7 @@ TEST(RebuildDetails, SharedObjectsOnceLinksAndGenerationsKept)
 
 TEST(RebuildDetails, FailedRebuildLeavesNothingBehind)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto file = CopyCorpusFile("latex-outline-links.pdf", dir.path());
     const std::string original = ReadFile(file);

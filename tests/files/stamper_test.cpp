@@ -32,6 +32,7 @@ void MarkModified(Stamper &s)
 
 TEST(StamperOpen, Results)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto good = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
     auto garbage = dir / "garbage.pdf";
@@ -72,6 +73,7 @@ TEST(StamperOpen, Results)
 
 TEST(StamperOpen, HoldsOneDocumentAtATime)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto first = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
     auto second = CopyCorpusFile("chrome-skia-45p.pdf", dir.path());
@@ -106,6 +108,7 @@ TEST(StamperOpen, GlobalsLiveWhileAnyStamperDoes)
 
 TEST(StamperOpen, EncryptionKinds)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     struct Case {
         const char *file;
@@ -130,6 +133,7 @@ TEST(StamperOpen, EncryptionKinds)
 
 TEST(StamperUpdate, KeepsIdentifierAndInformation)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     // pdf11-no-info has neither /Info nor /ID.
     auto bare = CopyCorpusFile("pdf11-no-info.pdf", dir.path());
@@ -171,6 +175,7 @@ TEST(StamperUpdate, KeepsIdentifierAndInformation)
 
 TEST(StamperUpdate, KeepsTitlesBeyondLatin1)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     auto path = CopyCorpusFile("utf16-title-fpdf.pdf", dir.path());
     std::string title = PdfinfoField(path, "Title");
@@ -187,7 +192,7 @@ TEST(StamperUpdate, KeepsTitlesBeyondLatin1)
 TEST(StamperUpdate, FailedWriteLeavesTheDocumentAsItWas)
 {
     TempDir dir;
-    auto path = CopyCorpusFile("chrome-skia-45p.pdf", dir.path());
+    auto path = WritePlainPdf(dir.path(), "plain.pdf");
     const std::string original = ReadFile(path);
 
     Stamper s;

@@ -53,7 +53,7 @@ TEST(TextFonts, InstalledTrueTypeFonts)
 {
     for (const char *face : {"Liberation Sans", "DejaVu Sans"}) {
         TempDir dir;
-        auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+        auto file = WritePlainPdf(dir.path(), "plain.pdf");
         ASSERT_EQ(StampAll(file, {TextStamp(face, "Installed font", engine::kTopLeft)}), 1) << face;
         EXPECT_EQ(QpdfCheck(file), 0);
         EXPECT_NE(PdfText(file, 1).find("Installed font"), std::string::npos) << face;
@@ -84,7 +84,7 @@ TEST(TextFonts, InstalledTrueTypeFonts)
 TEST(TextFonts, CjkFontWritesTheCompositeForm)
 {
     TempDir dir;
-    auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+    auto file = WritePlainPdf(dir.path(), "plain.pdf");
     ASSERT_EQ(StampAll(file, {TextStamp("WenQuanYi Zen Hei", "CJK", engine::kTopLeft)}), 1);
     EXPECT_EQ(QpdfCheck(file), 0);
     std::string qdf = FontObjects(file);
@@ -97,7 +97,7 @@ TEST(TextFonts, CjkFontWritesTheCompositeForm)
 TEST(TextFonts, UnknownFacesFallBackAndUnloadableFontsAreSkipped)
 {
     TempDir dir;
-    auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+    auto file = WritePlainPdf(dir.path(), "plain.pdf");
     // fontconfig substitutes a font for an unknown face; it is written under the requested name.
     auto fallback = TextStamp("No Such Face Anywhere", "Fallback", engine::kTopLeft);
     // A face name of 32 bytes or more is never found: that stamp is skipped, the others drawn.
@@ -142,7 +142,7 @@ TEST(TextFonts, UnderlayIsHiddenByOpaqueContent)
 TEST(TextFonts, ProgressNeverGoesDownAndEndsAt99)
 {
     TempDir dir;
-    auto file = CopyCorpusFile("chrome-skia-45p.pdf", dir.path());
+    auto file = WritePlainPdf(dir.path(), "plain.pdf", 45);
     int progress = 0;
     std::vector<int> seen;
     engine::Stamper stamper;

@@ -43,6 +43,7 @@ int Stamp(const std::filesystem::path &file, const std::vector<engine::TextStamp
 
 TEST(TextStamp, PageNumbersOnEveryPage)
 {
+    PLATTERO_NEEDS_CORPUS();
     TempDir dir;
     for (const char *name : {"chrome-skia-45p.pdf", "rotate-inherited-apex.pdf", "scribus-inherited-resources-form.pdf",
                              "acrobat-no-contents.pdf"}) {
@@ -81,6 +82,7 @@ Ninth NinthOf(int code)
 
 TEST(TextStamp, NinePositionsStandUprightOnRotatedPages)
 {
+    PLATTERO_NEEDS_CORPUS();
     // Pages with /Rotate 90, 180, 270 and 360 (as 0).
     const int codes[] = {-1, -2, -3, -4, -5, -6, -7, -8, -9};
     for (int code : codes) {
@@ -103,7 +105,7 @@ TEST(TextStamp, NinePositionsStandUprightOnRotatedPages)
 TEST(TextStamp, UnderlayAndOverlayKeepThePageText)
 {
     TempDir dir;
-    auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
+    auto file = WritePlainPdf(dir.path(), "plain.pdf");
     const std::string before = PdfText(file, 1);
     auto under = TextStamp("UNDER", engine::kTopLeft);
     under.layer = 1;
@@ -117,6 +119,7 @@ TEST(TextStamp, UnderlayAndOverlayKeepThePageText)
 
 TEST(TextStamp, EncryptedDocuments)
 {
+    PLATTERO_NEEDS_CORPUS();
     for (const auto &entry : LoadCorpusManifest()) {
         if (entry.encryption == "none" || entry.xref == "stream")
             continue;

@@ -41,6 +41,7 @@ class UpdateRoundTrip : public ::testing::TestWithParam<CorpusEntry> {};
 
 TEST_P(UpdateRoundTrip, AppendsAValidUpdate)
 {
+    PLATTERO_NEEDS_CORPUS();
     const CorpusEntry &entry = GetParam();
     TempDir dir;
     auto file = CopyCorpusFile(entry.file, dir.path());
@@ -69,7 +70,7 @@ TEST_P(UpdateRoundTrip, AppendsAValidUpdate)
     EXPECT_NE(update.find("/Zuruved ("), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, UpdateRoundTrip, ::testing::ValuesIn(UpdatableFiles()),
+INSTANTIATE_TEST_SUITE_P(Corpus, UpdateRoundTrip, ::testing::ValuesIn(CorpusCases(UpdatableFiles())),
                          [](const ::testing::TestParamInfo<CorpusEntry> &info) {
                              std::string name = info.param.file.substr(0, info.param.file.size() - 4);
                              for (char &c : name)

@@ -65,6 +65,11 @@ QString GuiTest::CorpusCopy(const std::string &name, const std::string &as) cons
     return QFile::decodeName(target.c_str());
 }
 
+QString GuiTest::PlainFile(const std::string &name, int pages) const
+{
+    return QFile::decodeName(testing_support::WritePlainPdf(temp_.path(), name, pages).c_str());
+}
+
 QString GuiTest::Path(const std::string &name) const { return QFile::decodeName((temp_.path() / name).c_str()); }
 
 ModalAnswerer::ModalAnswerer(std::function<void(QWidget *)> answer)

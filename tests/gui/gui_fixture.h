@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/profile.h"
+#include "tests/support/corpus.h"
 #include "tests/support/test_files.h"
 
 #include <QString>
@@ -31,8 +32,11 @@ protected:
     app::Profile Profile() const;
     std::string Key(const std::string &section, const std::string &key, const std::string &missing = "<missing>") const;
 
-    // A corpus file copied into the test's folder (under another name when given).
+    // A corpus file copied into the test's folder (under another name when given); the test begins
+    // with PLATTERO_NEEDS_CORPUS().
     QString CorpusCopy(const std::string &name, const std::string &as = {}) const;
+    // A small plain document of the test's own (testing_support::PlainPdf) in its folder.
+    QString PlainFile(const std::string &name, int pages = 1) const;
     QString Path(const std::string &name) const;
 
     testing_support::TempDir temp_;

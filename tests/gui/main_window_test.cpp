@@ -154,6 +154,7 @@ TEST_F(MainWindowTest, OutputModeRuleEnablesTheFolderControlsOnlyForTheFolderMod
 
 TEST_F(MainWindowTest, AddsFilesWithSizePagesAndStatusAndAsksForAnUnknownPassword)
 {
+    PLATTERO_NEEDS_CORPUS();
     const QString plain = CorpusCopy(kPlain);
     const QString four = CorpusCopy(kFourPages);
     const QString locked = CorpusCopy(kProtected);
@@ -192,6 +193,7 @@ TEST_F(MainWindowTest, AddsFilesWithSizePagesAndStatusAndAsksForAnUnknownPasswor
 
 TEST_F(MainWindowTest, APasswordTypedOnceOpensTheNextProtectedFilesWithoutAsking)
 {
+    PLATTERO_NEEDS_CORPUS();
     const QString first = CorpusCopy(kProtected, "first.pdf");
     const QString second = CorpusCopy(kProtected, "second.pdf");
     auto window = Open();
@@ -207,6 +209,7 @@ TEST_F(MainWindowTest, APasswordTypedOnceOpensTheNextProtectedFilesWithoutAsking
 
 TEST_F(MainWindowTest, TheProfilePasswordIsTriedBeforeAsking)
 {
+    PLATTERO_NEEDS_CORPUS();
     Profile().Ini().WriteString("Set", "password", kProtectedPassword);
     const QString locked = CorpusCopy(kProtected);
     auto window = Open();
@@ -218,6 +221,7 @@ TEST_F(MainWindowTest, TheProfilePasswordIsTriedBeforeAsking)
 
 TEST_F(MainWindowTest, CancelledPasswordListsTheFileAsLocked)
 {
+    PLATTERO_NEEDS_CORPUS();
     const QString locked = CorpusCopy(kProtected);
     auto window = Open();
     auto answerer = AnswerPasswords(nullptr);
@@ -230,7 +234,7 @@ TEST_F(MainWindowTest, CancelledPasswordListsTheFileAsLocked)
 TEST_F(MainWindowTest, SizeIsKilobytesRoundedUpFromNineTenths)
 {
     // A PDF file followed by padding still opens, so its size can be set to the byte.
-    const std::string pdf = testing_support::ReadFile(testing_support::CorpusDir() / kPlain);
+    const std::string pdf = testing_support::PlainPdf();
     const qint64 whole = static_cast<qint64>(pdf.size() / 1024 + 2);
     struct Case {
         qint64 bytes;
@@ -251,9 +255,9 @@ TEST_F(MainWindowTest, AddFolderListsOnlyTheFilesThatOpenAsPdfWhateverTheirNames
 {
     const std::filesystem::path folder = temp_.path() / "in";
     std::filesystem::create_directories(folder / "sub");
-    std::filesystem::copy_file(testing_support::CorpusDir() / kPlain, folder / "a.pdf");
-    std::filesystem::copy_file(testing_support::CorpusDir() / kFourPages, folder / "b.dat");
-    std::filesystem::copy_file(testing_support::CorpusDir() / kPlain, folder / "sub" / "c.pdf");
+    testing_support::WritePlainPdf(folder, "a.pdf");
+    testing_support::WritePlainPdf(folder, "b.dat", 4);
+    testing_support::WritePlainPdf(folder / "sub", "c.pdf");
     testing_support::WriteFile(folder / "notes.pdf", "not a PDF document");
     auto window = Open();
     window->AddFolder(QFile::decodeName(folder.c_str()));
@@ -266,7 +270,7 @@ TEST_F(MainWindowTest, AddFolderListsOnlyTheFilesThatOpenAsPdfWhateverTheirNames
 
 TEST_F(MainWindowTest, DroppedFilesAreAddedAndFoldersAndTextFilesIgnored)
 {
-    const QString pdf = CorpusCopy(kPlain);
+    const QString pdf = PlainFile("plain.pdf");
     testing_support::WriteFile(temp_.path() / "readme.txt", "text");
     auto window = Open();
     QMimeData data;
@@ -287,7 +291,7 @@ TEST_F(MainWindowTest, RemovingRowsTwoAndFourOfFiveSelectsRowOne)
 {
     QStringList files;
     for (int i = 0; i < 5; ++i)
-        files << CorpusCopy(kPlain, "file" + std::to_string(i) + ".pdf");
+        files << PlainFile("file" + std::to_string(i) + ".pdf");
     auto window = Open();
     window->AddFiles(files);
     FileListView *list = window->fileList();
@@ -311,7 +315,7 @@ TEST_F(MainWindowTest, RemovingRowsTwoAndFourOfFiveSelectsRowOne)
 TEST_F(MainWindowTest, DeleteKeyRemovesAndCtrlASelectsAllWithoutCounting)
 {
     auto window = Open();
-    window->AddFiles({CorpusCopy(kPlain, "a.pdf"), CorpusCopy(kPlain, "b.pdf"), CorpusCopy(kPlain, "c.pdf")});
+    window->AddFiles({PlainFile("a.pdf"), PlainFile("b.pdf"), PlainFile("c.pdf")});
     FileListView *list = window->fileList();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(list->SelectedRows().size(), 3u);
@@ -333,6 +337,7 @@ TEST_F(MainWindowTest, DeleteKeyRemovesAndCtrlASelectsAllWithoutCounting)
 
 TEST_F(MainWindowTest, ContextMenuEnablesItemsBySelection)
 {
+    PLATTERO_NEEDS_CORPUS();
     auto window = Open();
     FileListView *list = window->fileList();
     const QString deleteItem = "Delete Selected Items            Del";
@@ -381,6 +386,7 @@ TEST_F(MainWindowTest, ContextMenuEnablesItemsBySelection)
 
 TEST_F(MainWindowTest, EnterOpenPasswordUnlocksTheRowOnlyWithTheRightPassword)
 {
+    PLATTERO_NEEDS_CORPUS();
     auto window = Open();
     {
         auto answerer = AnswerPasswords(nullptr);
@@ -417,7 +423,7 @@ TEST_F(MainWindowTest, EnterOpenPasswordUnlocksTheRowOnlyWithTheRightPassword)
 TEST_F(MainWindowTest, ClearAllItemsEmptiesTheList)
 {
     auto window = Open();
-    window->AddFiles({CorpusCopy(kPlain, "a.pdf"), CorpusCopy(kPlain, "b.pdf")});
+    window->AddFiles({PlainFile("a.pdf"), PlainFile("b.pdf")});
     window->OnClearAll();
     EXPECT_EQ(window->fileList()->RowCount(), 0);
     EXPECT_TRUE(window->fileList()->Entries().empty());

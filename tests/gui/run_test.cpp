@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        PLATTERO_NEEDS_CORPUS(); // every run here is over real documents
         out_ = temp_.path() / "out";
         std::filesystem::create_directories(out_);
         app::Profile profile = Profile();

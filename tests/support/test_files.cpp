@@ -25,7 +25,13 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-std::filesystem::path CorpusDir() { return PLATTERO_CORPUS_DIR; }
+std::filesystem::path CorpusDir()
+{
+    // Set to another folder, or to one that does not exist to try the tests as a fresh clone runs them.
+    if (const char *dir = std::getenv("PLATTERO_CORPUS_DIR"); dir && *dir)
+        return dir;
+    return PLATTERO_CORPUS_DIR;
+}
 
 std::filesystem::path CopyCorpusFile(const std::string &name, const std::filesystem::path &dir)
 {
@@ -133,6 +139,34 @@ std::string FlatTreePdf(int pages, bool damagedTable)
     pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::string PlainPdf(int pages)
+{
+    // 1 catalog, 2 page tree, 3 font, then a page and its content stream for each page.
+    std::map<int, std::string> objects;
+    std::string kids;
+    for (int page = 1; page <= pages; ++page) {
+        const int object = 2 + 2 * page;
+        kids += std::to_string(object) + " 0 R ";
+        const std::string content =
+            "BT /F1 18 Tf 72 770 Td (Page " + std::to_string(page) + " of " + std::to_string(pages) + ") Tj ET\n";
+        objects[object] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.89] "
+                          "/Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(object + 1) + " 0 R >>";
+        objects[object + 1] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream";
+    }
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    return ClassicPdf(objects);
+}
+
+std::filesystem::path WritePlainPdf(const std::filesystem::path &dir, const std::string &name, int pages)
+{
+    const std::filesystem::path path = dir / name;
+    WriteFile(path, PlainPdf(pages));
+    return path;
 }
 
 } // namespace testing_support

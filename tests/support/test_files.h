@@ -23,6 +23,8 @@ private:
     std::filesystem::path path_;
 };
 
+// The shared corpus of real PDF files: $PLATTERO_CORPUS_DIR when set, else ../shared/corpus beside
+// the checkout. Tests that use it begin with PLATTERO_NEEDS_CORPUS() (tests/support/corpus.h).
 std::filesystem::path CorpusDir();
 // Copies a corpus file into dir and returns the copy's path.
 std::filesystem::path CopyCorpusFile(const std::string &name, const std::filesystem::path &dir);
@@ -33,6 +35,11 @@ std::string ReadFile(const std::filesystem::path &path);
 // 1..n (numbers left out are free); object 1 is the catalog.
 std::string ClassicPdf(const std::map<int, std::string> &objects);
 void WriteFile(const std::filesystem::path &path, const std::string &bytes);
+// A small plain document for tests that only need pages to stamp: a classic table, A4 pages each
+// showing "Page n of N" in Helvetica near the top, no information dictionary.
+std::string PlainPdf(int pages = 1);
+// PlainPdf written to dir/name; returns its path.
+std::filesystem::path WritePlainPdf(const std::filesystem::path &dir, const std::string &name, int pages = 1);
 
 // A classic PDF file of `pages` pages in a flat tree: one /Pages node lists them all and passes
 // its media box and resources down; the pages share one content stream. With `damagedTable` the

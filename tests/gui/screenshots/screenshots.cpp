@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTabWidget>
@@ -35,10 +36,22 @@ bool Save(QWidget *widget, const QString &folder, const char *name)
     return saved;
 }
 
+// The shared corpus of real PDF files: $PLATTERO_CORPUS_DIR when set, else the folder beside the checkout.
+QString CorpusFolder()
+{
+    const QString variable = qEnvironmentVariable("PLATTERO_CORPUS_DIR");
+    return variable.isEmpty() ? QStringLiteral(PLATTERO_CORPUS_DIR) : variable;
+}
+
+// A copy of a corpus file under another name; empty (and said why) when it cannot be made.
 QString CorpusCopy(const QTemporaryDir &scratch, const char *name, const char *as)
 {
+    const QString source = QDir(CorpusFolder()).filePath(QLatin1String(name));
     const QString target = scratch.filePath(QLatin1String(as));
-    QFile::copy(QStringLiteral(PLATTERO_CORPUS_DIR "/") + QLatin1String(name), target);
+    if (!QFile::copy(source, target)) {
+        std::fprintf(stderr, "plattero-screenshots: cannot copy %s\n", qPrintable(source));
+        return {};
+    }
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return target;
 }
@@ -135,6 +148,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
+    if (!QFileInfo::exists(QDir(CorpusFolder()).filePath(QStringLiteral("MANIFEST.tsv")))) {
+        std::fprintf(stderr,
+                     "plattero-screenshots: the files in the pictures are copies from the shared corpus of real PDF "
+                     "files, expected at %s (absent; PLATTERO_CORPUS_DIR names another folder)\n",
+                     qPrintable(CorpusFolder()));
+        return 1;
+    }
     const QString output = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(output);
 
@@ -150,12 +170,15 @@ int main(int argc, char *argv[])
 
     bool ok = SaveIconSheet(output);
     {
+        const QStringList documents = {CorpusCopy(scratch, "libreoffice-writer-simple.pdf", "Invoice 2024-117.pdf"),
+                                       CorpusCopy(scratch, "rotate-own-90-180-270-360.pdf", "Site plans.pdf"),
+                                       CorpusCopy(scratch, "googledocs-skia.pdf", "Meeting notes.pdf"),
+                                       CorpusCopy(scratch, "chrome-skia-45p.pdf", "Annual report.pdf"),
+                                       CorpusCopy(scratch, "openoffice-55p-shared-resources.pdf", "Handbook.pdf")};
+        if (documents.contains(QString()))
+            return 1;
         gui::MainWindow window;
-        window.AddFiles({CorpusCopy(scratch, "libreoffice-writer-simple.pdf", "Invoice 2024-117.pdf"),
-                         CorpusCopy(scratch, "rotate-own-90-180-270-360.pdf", "Site plans.pdf"),
-                         CorpusCopy(scratch, "googledocs-skia.pdf", "Meeting notes.pdf"),
-                         CorpusCopy(scratch, "chrome-skia-45p.pdf", "Annual report.pdf"),
-                         CorpusCopy(scratch, "openoffice-55p-shared-resources.pdf", "Handbook.pdf")});
+        window.AddFiles(documents);
         ok &= Save(&window, output, "main-window.png");
         window.findChild<QToolButton *>(QStringLiteral("startButton"))->click();
         // The second file in its pause between the steps: the run is plainly under way.
