@@ -203,7 +203,15 @@ private:
     Given InheritedGiven(const Ref &ref, const Object &page, const SerializeOptions &options)
     {
         Given given;
-        InheritanceLookup lookup(xref_, nullptr);
+        std::shared_ptr<InheritanceLookup> kept;
+        if (Writer::ImportedDocument *current = Current(w_)) {
+            if (!current->inheritance)
+                current->inheritance = std::make_shared<InheritanceLookup>(xref_, nullptr);
+            kept = current->inheritance;
+        } else {
+            kept = std::make_shared<InheritanceLookup>(xref_, nullptr);
+        }
+        InheritanceLookup &lookup = *kept;
         const GivenValues values = lookup.Given(ref, page, lookup.Attributes(ref, page));
         for (Inheritable kind : kInheritables) {
             const GivenValue &value = values[static_cast<std::size_t>(kind)];

@@ -191,6 +191,9 @@ struct Writer {
         std::string fileName;
         std::vector<long> map;           // source object number -> local id, -1 not copied
         std::unordered_set<int> pageNumbers; // object numbers of the source's pages
+        // The nodes above its pages, kept while its pages are copied: the parent of a flat tree
+        // (thousands of kids) is not read again for every page.
+        std::shared_ptr<InheritanceLookup> inheritance;
     };
     std::vector<ImportedDocument> importedDocuments;
     int currentImport = -1;
