@@ -148,6 +148,13 @@ int TextNumber(std::string_view text)
     return static_cast<int>(value);
 }
 
+int SignedTextNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        return -TextNumber(text.substr(1));
+    return TextNumber(text);
+}
+
 StampRecord DefaultStamp(StampDefaults reader)
 {
     StampRecord d;

@@ -193,6 +193,16 @@ TEST(TextNumber, LeadingDigits)
         EXPECT_EQ(app::TextNumber(text), value) << text;
 }
 
+TEST(TextNumber, SignedForOffsets)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"15", 15},   {"-15", -15}, {"-", 0},  {"-0", 0},       {"--5", 0}, {"+5", 0},
+        {" -5", 0},   {"-7px", -7}, {"", 0},   {"-99999999999", -2147483647},
+    };
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(app::SignedTextNumber(text), value) << text;
+}
+
 TEST_F(ProfileTest, ImageWidthThatIsNoNumberReadsAsZero)
 {
     Write("[Set]\nstCount=1\n[st0]\nscheck=1\nstype=1\nsicus=1\nsimgw=abc\nsimgh=40\n");
