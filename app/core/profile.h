@@ -193,6 +193,12 @@ public:
     // file, where nothing reads them.
     bool DeleteStamps(std::vector<int> rows) const;
 
+    // Exchanges the stamps numbered a and b (both below stCount), which changes the order in which
+    // they are drawn: every key of one section takes the other's value as it stands in the file,
+    // a key missing from one is removed from the other. False, writing nothing, for numbers
+    // outside 0 .. stCount - 1 or a == b.
+    bool SwapStamps(int a, int b) const;
+
 private:
     platform::IniFile ini_;
     std::filesystem::path home_;

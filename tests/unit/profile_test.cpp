@@ -354,6 +354,32 @@ TEST_F(ProfileTest, DeletingRewritesEveryKeyWithTheStampListDefaults)
                       "[st1]\nscheck=1\nsname=B\n");
 }
 
+TEST_F(ProfileTest, SwappingStampsExchangesTheirKeysAsWritten)
+{
+    // st0 lacks sfsize (the run reads 12 for it), st1 spells a key in other case and quotes a value.
+    Write("[Set]\nstCount=3\n[st0]\nscheck=1\nsname=A\nsoffx=-5\n[st1]\nsCheck=0\nsname=\" B \"\nsfsize=30\n"
+          "[st2]\nscheck=1\nsname=C\n");
+    const std::vector<StampRecord> before = profile().ReadAllStamps(StampDefaults::BatchRun);
+    ASSERT_TRUE(profile().SwapStamps(0, 1));
+    const std::vector<StampRecord> after = profile().ReadAllStamps(StampDefaults::BatchRun);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[1]);
+    EXPECT_EQ(after[1], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(after[1].sfsize, "12") << "a missing key stays missing";
+    EXPECT_EQ(Names(profile().LoadEnabledStamps()), (std::vector<std::string>{"A", "C"}));
+    // Back again: the same stamps in their first order.
+    ASSERT_TRUE(profile().SwapStamps(1, 0));
+    EXPECT_EQ(profile().ReadAllStamps(StampDefaults::BatchRun), before);
+
+    const std::string text = Text();
+    const std::pair<int, int> refused[] = {{0, 0}, {-1, 0}, {2, 3}, {0, 1000}};
+    for (const auto &[a, b] : refused) {
+        EXPECT_FALSE(profile().SwapStamps(a, b)) << a << "," << b;
+        EXPECT_EQ(Text(), text);
+    }
+}
+
 TEST_F(ProfileTest, HugeStampCountIsBounded)
 {
     Write("[Set]\nstCount=2000000000\n[st0]\nscheck=1\n");
