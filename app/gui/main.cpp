@@ -12,15 +12,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Plattero"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
 
-    // Another copy is running: end at once, showing nothing.
+    // Another copy is running: it shows its window, and this one ends at once, showing nothing.
     gui::SingleInstance instance;
-    if (!instance.Acquire())
+    if (!instance.Acquire()) {
+        instance.ActivateRunning();
         return 0;
+    }
 
     // One set of poppler parameters for every file listed and stamped.
     const engine::PopplerGlobalsScope popplerGlobals;
     QApplication::setWindowIcon(gui::AppIcon());
     gui::MainWindow window;
+    QObject::connect(&instance, &gui::SingleInstance::activationRequested, &window, &gui::MainWindow::BringToFront);
     window.show();
     return QApplication::exec();
 }

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -41,7 +42,11 @@ protected:
         text.spos = 1;
         app::StampRecord image = app::DefaultStamp(app::StampDefaults::ImageEditor);
         image.sname = "Logo";
-        image.stext = "/tmp/logo.png";
+        // A picture that decodes, since the image editor's OK checks it.
+        QImage logo(12, 8, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        ASSERT_TRUE(logo.save(Path("logo.png")));
+        image.stext = Path("logo.png").toStdString();
         image.spos = 8;
         app::StampRecord line = app::DefaultStamp(app::StampDefaults::LineEditor);
         line.sname = "Rule";
@@ -529,7 +534,7 @@ TEST_F(SettingsSheetTest, MoveUpAndDownChangeTheDrawingOrder)
         order.push_back(stamp.sname);
     EXPECT_EQ(order, (std::vector<std::string>{"Header", "Rule"}));
     EXPECT_EQ(Key("st1", "stype"), "2");
-    EXPECT_EQ(Key("st2", "stext"), "/tmp/logo.png");
+    EXPECT_EQ(Key("st2", "stext"), Path("logo.png").toStdString());
     EXPECT_EQ(Key("st2", "scheck"), "0");
 }
 
