@@ -577,13 +577,16 @@ void MainWindow::OnRunningChanged(bool running)
     runActive_ = false;
     fileList_->SetRunning(false);
 
-    QString summary = tr("Last run: %1 stamped, %2 failed, %3 skipped")
+    const bool stopped = counts_.done < counts_.files;
+    QString summary = (stopped ? tr("Stopped: %1 stamped, %2 failed, %3 skipped")
+                               : tr("Done: %1 stamped, %2 failed, %3 skipped"))
                           .arg(counts_.stamped)
                           .arg(counts_.failed)
                           .arg(counts_.skipped);
-    if (counts_.done < counts_.files)
-        summary += tr(", %1 not reached (stopped)").arg(counts_.files - counts_.done);
+    if (stopped)
+        summary += tr(", %1 not reached").arg(counts_.files - counts_.done);
     summaryLabel_->setText(summary);
+    summaryLabel_->setToolTip(summary); // whole, also when the window is too narrow for it
     summaryLabel_->setVisible(true);
 }
 

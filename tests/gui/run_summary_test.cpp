@@ -112,7 +112,7 @@ TEST_F(RunSummaryTest, EachRunStartsFromReadyAndEndsWithASummary)
     Click(start);
     ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
     EXPECT_EQ(Statuses(list), (QStringList{"Succeed.", "Incorrect password", "Failed.", "Succeed."}));
-    EXPECT_EQ(Summary(window.get()), "Last run: 2 stamped, 1 failed, 1 skipped");
+    EXPECT_EQ(Summary(window.get()), "Done: 2 stamped, 1 failed, 1 skipped");
 
     // Second run, stopped during the first file: the rows it did not reach read as before any run.
     testing_support::WriteFile(temp_.path() / "vanishing.pdf", vanished);
@@ -123,7 +123,7 @@ TEST_F(RunSummaryTest, EachRunStartsFromReadyAndEndsWithASummary)
     Click(start); // Stop
     ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
     EXPECT_EQ(Statuses(list), (QStringList{"Succeed.", "Incorrect password", "Ready", "Ready"}));
-    EXPECT_EQ(Summary(window.get()), "Last run: 1 stamped, 0 failed, 0 skipped, 3 not reached (stopped)");
+    EXPECT_EQ(Summary(window.get()), "Stopped: 1 stamped, 0 failed, 0 skipped, 3 not reached");
     EXPECT_TRUE(window->findChild<QLabel *>("summaryLabel")->isVisible());
 }
 
