@@ -1,5 +1,6 @@
 // Stamping speed and memory: "Page \p of \c" on every page of generated documents
-// of 10 to 5000 pages, and on page 1 only of the largest. Not a test: run it by
+// of 10 to 5000 pages, and on page 1 only of the largest; each without and with
+// the check that reads every result back. Not a test: run it by
 // hand (build/bench/stamp_benchmark [folder [--keep]]) and compare the numbers.
 #include "engine/poppler_globals.h"
 #include "engine/stamper.h"
@@ -30,10 +31,11 @@ void GenerateDocument(const std::string &path, int pages)
 }
 
 // Stamps the first `stamped` pages; returns seconds.
-double Stamp(const std::string &path, int stamped)
+double Stamp(const std::string &path, int stamped, bool check)
 {
     auto start = std::chrono::steady_clock::now();
     engine::Stamper stamper;
+    stamper.SetResultCheck(check);
     if (stamper.OpenDocument(path.c_str(), nullptr, nullptr, nullptr, 0) != 1)
         return -1;
     std::vector<unsigned char> selection(static_cast<std::size_t>(stamper.GetPageCount()), 0);
@@ -53,18 +55,20 @@ double Stamp(const std::string &path, int stamped)
 }
 
 // Runs one measurement in a child process so that its peak memory is its own.
-void Measure(const std::string &path, int pages, int stamped)
+void Measure(const std::string &source, const std::string &path, int pages, int stamped, bool check)
 {
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     std::fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-        double seconds = Stamp(path, stamped);
+        double seconds = Stamp(path, stamped, check);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         // CPU seconds as well: wall time alone is noisy on a busy machine.
         const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        std::printf("| %5d | %5d | %8.3f | %8.3f | %9.0f | %8.1f |\n", pages, stamped, seconds, cpu,
+        std::printf("| %5d | %5d | %-5s | %8.3f | %8.3f | %9.0f | %8.1f |\n", pages, stamped, check ? "on" : "off",
+                    seconds, cpu,
                     seconds > 0 ? stamped / seconds : 0.0, usage.ru_maxrss / 1024.0);
         std::fflush(stdout);
         _exit(0);
@@ -81,16 +85,17 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(folder);
     // Set up once, as a batch does; the measuring children inherit them.
     const engine::PopplerGlobalsScope popplerGlobals;
-    std::printf("| pages | stamped | seconds | CPU seconds | pages/s | peak MiB |\n|---|---|---|---|---|---|\n");
+    std::printf("| pages | stamped | result check | seconds | CPU seconds | pages/s | peak MiB |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (int pages : {10, 100, 1000, 5000}) {
         std::string source = (folder / ("source-" + std::to_string(pages) + ".pdf")).string();
         GenerateDocument(source, pages);
         std::string copy = (folder / "stamped.pdf").string();
-        std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-        Measure(copy, pages, pages);
+        for (bool check : {false, true})
+            Measure(source, copy, pages, pages, check);
         if (pages == 5000) {
-            std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-            Measure(copy, pages, 1);
+            for (bool check : {false, true})
+                Measure(source, copy, pages, 1, check);
         }
     }
     // --keep leaves the generated documents for a profiler.

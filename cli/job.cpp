@@ -139,6 +139,7 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     job.settings.mode = options.mode.value_or(settings.mode);
     job.settings.outputFolder = options.output.value_or(fs::path(settings.outputFolder));
     job.settings.pages = options.pages.value_or(settings.pages);
+    job.settings.checkResults = options.checkResults;
     if (!options.pages && job.settings.pages.selection == app::PageSelection::Custom) {
         // Refused as --pages with the same text would be, rather than stamping no page.
         app::PageRangeParser parser;

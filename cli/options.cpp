@@ -61,6 +61,7 @@ const std::map<std::string_view, bool> &KnownOptions()
         {"--mode", true},      {"--output", true},    {"--pages", true},          {"--text", true},
         {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
         {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
+        {"--no-check", false},
     };
     return options;
 }
@@ -233,6 +234,8 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             options.help = true;
         } else if (name == "--quiet") {
             options.quiet = true;
+        } else if (name == "--no-check") {
+            options.checkResults = false;
         } else if (name == "--underlay") {
             underlay = true;
         } else if (name == "--profile") {
@@ -342,6 +345,9 @@ Protected files: the document open password is read from
 
   --jobs N             stamp N files at a time (default 1: one after the other);
                        0 or auto: one per processor core this program may use
+  --no-check           do not read every stamped file back before it counts as
+                       stamped (the check compares pages, boxes and encryption
+                       with the original and undoes a result that differs)
   --quiet              print errors only
   -h, --help           show this text
 

@@ -1,22 +1,10 @@
 #include "engine/content_stack.h"
 
-#include "writer/plain_stream.h"
-#include "writer/source_document.h"
-
-#include <Object.h>
-#include <Stream.h>
-
 #include <algorithm>
-#include <array>
-#include <string>
 
 namespace engine {
 
 namespace {
-
-// No page's content comes near this; a stream that inflates beyond it is not read to its end.
-constexpr std::size_t kMaxContentBytes = 64u << 20;
-constexpr int kMaxContentStreams = 100000;
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
@@ -28,7 +16,10 @@ bool IsDelimiter(char c)
 
 bool IsRegular(char c) { return !IsWhitespace(c) && !IsDelimiter(c); }
 
-// The position after the literal string that opens at `at`.
+constexpr std::size_t kUnterminated = std::string_view::npos;
+
+// The position after the literal string that opens at `at`; kUnterminated when the text ends
+// inside it.
 std::size_t SkipLiteralString(std::string_view text, std::size_t at)
 {
     int depth = 0;
@@ -40,11 +31,11 @@ std::size_t SkipLiteralString(std::string_view text, std::size_t at)
         else if (text[i] == ')' && --depth == 0)
             return i + 1;
     }
-    return text.size();
+    return kUnterminated;
 }
 
 // The position after the data of an inline image whose "ID" ends before `at`: after the "EI"
-// that stands alone, with whitespace before it.
+// that stands alone, with whitespace before it; kUnterminated when there is none.
 std::size_t SkipInlineImageData(std::string_view text, std::size_t at)
 {
     for (std::size_t i = at + 1; i + 1 < text.size(); ++i) {
@@ -52,66 +43,26 @@ std::size_t SkipInlineImageData(std::string_view text, std::size_t at)
             (i + 2 == text.size() || !IsRegular(text[i + 2])))
             return i + 2;
     }
-    return text.size();
+    return kUnterminated;
 }
 
-// Appends the decoded data of a content stream, up to the limit; false when it is reached.
-bool AppendDecoded(Object &stream, std::string &content)
+bool IsOperandToken(std::string_view token)
 {
-    if (!stream.isStream())
-        return true; // not a stream: draws nothing
-    Stream *data = stream.getStream();
-    data->reset();
-    std::array<unsigned char, 4096> buffer{};
-    bool fits = true;
-    for (int read; (read = data->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;) {
-        if (content.size() + static_cast<std::size_t>(read) > kMaxContentBytes) {
-            fits = false;
-            break;
-        }
-        content.append(reinterpret_cast<const char *>(buffer.data()), static_cast<std::size_t>(read));
-    }
-    data->close();
-    // Streams of one page are read as one: an operator never runs across two of them.
-    content += '\n';
-    return fits;
-}
-
-// Appends the content stream `ref` (or, through an array, the streams it lists);
-// false when the limit is reached.
-bool AppendStream(writer::SourceDocument &source, const Ref &ref, std::string &content, int depth = 0)
-{
-    switch (writer::AppendPlainStreamData(source, ref, content, kMaxContentBytes)) {
-    case writer::PlainStreamResult::Appended:
-        content += '\n';
-        return true;
-    case writer::PlainStreamResult::TooLarge:
-        return false;
-    case writer::PlainStreamResult::NotPlain:
-        break;
-    }
-    Object object = writer::FetchChecked(source.xref(), ref);
-    if (object.isArray() && depth == 0) {
-        // /Contents given by reference to an array of streams.
-        const int count = std::min(object.arrayGetLength(), kMaxContentStreams);
-        bool complete = true;
-        for (int i = 0; i < count && complete; ++i) {
-            const Object &element = object.arrayGetNF(i);
-            if (element.isRef())
-                complete = AppendStream(source, element.getRef(), content, depth + 1);
-        }
-        return complete;
-    }
-    return AppendDecoded(object, content);
+    const char c = token.front();
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || token == "true" || token == "false" ||
+           token == "null";
 }
 
 } // namespace
 
-StackBalance ScanStackBalance(std::string_view text)
+ContentScan ScanContent(std::string_view text)
 {
     int level = 0;
     int lowest = 0;
+    int arrays = 0, dictionaries = 0;
+    bool inText = false, inImageDictionary = false, operands = false;
     std::size_t at = 0;
+    auto unfinished = [&](OpenConstruct open) { return ContentScan{{-lowest, level}, open}; };
     while (at < text.size()) {
         const char c = text[at];
         if (IsWhitespace(c)) {
@@ -121,60 +72,84 @@ StackBalance ScanStackBalance(std::string_view text)
                 ++at;
         } else if (c == '(') {
             at = SkipLiteralString(text, at);
+            if (at == kUnterminated)
+                return unfinished(OpenConstruct::LiteralString);
+            operands = true;
         } else if (c == '<' && at + 1 < text.size() && text[at + 1] == '<') {
             at += 2;
+            ++dictionaries;
+            operands = true;
+        } else if (c == '>' && at + 1 < text.size() && text[at + 1] == '>') {
+            at += 2;
+            dictionaries = std::max(dictionaries - 1, 0);
         } else if (c == '<') {
             const std::size_t close = text.find('>', at);
-            at = close == std::string_view::npos ? text.size() : close + 1;
+            if (close == std::string_view::npos)
+                return unfinished(OpenConstruct::HexString);
+            at = close + 1;
+            operands = true;
+        } else if (c == '[') {
+            ++at;
+            ++arrays;
+            operands = true;
+        } else if (c == ']') {
+            ++at;
+            arrays = std::max(arrays - 1, 0);
         } else if (c == '/') {
             ++at;
             while (at < text.size() && IsRegular(text[at]))
                 ++at;
+            operands = true;
         } else if (IsDelimiter(c)) {
-            ++at; // << >> [ ] { } and a stray ')'
+            ++at; // { } and a stray ')' or '>'
         } else {
             const std::size_t start = at;
             while (at < text.size() && IsRegular(text[at]))
                 ++at;
             const std::string_view token = text.substr(start, at - start);
+            if (IsOperandToken(token) || arrays > 0 || dictionaries > 0) {
+                operands = true;
+                continue;
+            }
+            operands = false;
+            if (inImageDictionary && token != "ID") {
+                // Keys and values of the image's dictionary: names and numbers, read above.
+                operands = true;
+                continue;
+            }
             if (token == "q") {
                 ++level;
             } else if (token == "Q") {
                 --level;
                 lowest = std::min(lowest, level);
+            } else if (token == "BT") {
+                inText = true;
+            } else if (token == "ET") {
+                inText = false;
+            } else if (token == "BI") {
+                inImageDictionary = true;
             } else if (token == "ID") {
+                inImageDictionary = false;
                 at = SkipInlineImageData(text, at);
+                if (at == kUnterminated)
+                    return unfinished(OpenConstruct::InlineImage);
             }
             if (level > kMaxStackBalance || -lowest > kMaxStackBalance)
                 return {};
         }
     }
-    return {-lowest, level};
-}
-
-StackBalance PageStackBalance(writer::SourceDocument &source, const Ref &page)
-{
-    XRef *xref = source.xref();
-    if (!xref)
-        return {};
-    const Object &dictionary = source.PageObject(page);
-    if (!dictionary.isDict())
-        return {};
-    // A stream, or an array of streams, either of them given by reference.
-    const Object &entry = dictionary.dictLookupNF("Contents");
-    std::string content;
-    bool complete = true;
-    if (entry.isRef()) {
-        complete = AppendStream(source, entry.getRef(), content);
-    } else if (entry.isArray()) {
-        const int count = std::min(entry.arrayGetLength(), kMaxContentStreams);
-        for (int i = 0; i < count && complete; ++i) {
-            const Object &element = entry.arrayGetNF(i);
-            if (element.isRef())
-                complete = AppendStream(source, element.getRef(), content);
-        }
-    }
-    return complete ? ScanStackBalance(content) : StackBalance{};
+    OpenConstruct open = OpenConstruct::None;
+    if (inImageDictionary)
+        open = OpenConstruct::InlineImage;
+    else if (dictionaries > 0)
+        open = OpenConstruct::Dictionary;
+    else if (arrays > 0)
+        open = OpenConstruct::Array;
+    else if (operands)
+        open = OpenConstruct::Operands;
+    else if (inText)
+        open = OpenConstruct::TextObject;
+    return {{-lowest, level}, open};
 }
 
 } // namespace engine

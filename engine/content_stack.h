@@ -2,15 +2,12 @@
 // Some producers write a stray "Q" or leave states pushed. A stray "Q" would pop the "q" that
 // the update puts before the page's content, and a reader that stops the page at the unmatched
 // "Q" after it (poppler does) then never draws the overlay stamps.
+// And what the content leaves unfinished at its end: a string, array or dictionary not closed,
+// an inline image without its end, a text object not ended, operands without their operator.
+// Readers take whatever follows (the overlay stamps) into such a construct, or drop it with it.
 #pragma once
 
 #include <string_view>
-
-struct Ref;
-
-namespace writer {
-struct SourceDocument;
-}
 
 namespace engine {
 
@@ -26,12 +23,25 @@ struct StackBalance {
 // The levels are counted up to this many; a content that goes further is taken as balanced.
 inline constexpr int kMaxStackBalance = 4096;
 
+enum class OpenConstruct {
+    None,
+    LiteralString,
+    HexString,
+    Array,
+    Dictionary,
+    InlineImage,  // between "BI" and the "EI" after its data
+    TextObject,   // "BT" without "ET"
+    Operands,     // operands that no operator follows
+};
+
+struct ContentScan {
+    StackBalance balance;
+    OpenConstruct open = OpenConstruct::None;
+};
+
 // Reads content stream bytes: operators only, never inside strings, comments or the data of
 // inline images.
-StackBalance ScanStackBalance(std::string_view content);
-
-// The balance of the content streams of the page object `page`, decoded and read as one
-// stream; {0, 0} when the content cannot be read or is larger than any page's content should be.
-StackBalance PageStackBalance(writer::SourceDocument &source, const Ref &page);
+ContentScan ScanContent(std::string_view content);
+inline StackBalance ScanStackBalance(std::string_view content) { return ScanContent(content).balance; }
 
 } // namespace engine

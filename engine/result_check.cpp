@@ -237,9 +237,20 @@ std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t lengt
         return result->getErrorCode() == errEncrypted ? "the written file no longer opens with its password"
                                                       : "the written file cannot be read";
 
+    // The document's own pages in the result, in order: pages the update added (blank
+    // pages put in, new objects all) are passed over.
     const int pages = reference->getNumPages();
-    if (result->getNumPages() != pages)
-        return "the written file has " + std::to_string(result->getNumPages()) + " pages instead of " +
+    const int resultPages = result->getNumPages();
+    std::vector<int> placeOf;  // reference page i + 1 is result page placeOf[i]
+    for (int j = 1; j <= resultPages && static_cast<int>(placeOf.size()) <= pages; ++j) {
+        const Ref *ref = result->getCatalog()->getPageRef(j);
+        if (!ref)
+            return Page(j) + " cannot be read back";
+        if (ref->num < expected.firstNewObject || expected.firstNewObject <= 0)
+            placeOf.push_back(j);
+    }
+    if (static_cast<int>(placeOf.size()) != pages)
+        return "the written file has " + std::to_string(placeOf.size()) + " of its pages instead of " +
                std::to_string(pages);
 
     CryptAlgorithm referenceAlgorithm, resultAlgorithm;
@@ -254,7 +265,7 @@ std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t lengt
 
     for (int i = 1; i <= pages; ++i) {
         ::Page *before = reference->getPage(i);
-        ::Page *after = result->getPage(i);
+        ::Page *after = result->getPage(placeOf[static_cast<std::size_t>(i - 1)]);
         if (!before || !after)
             return Page(i) + " cannot be read back";
         if (!SameBox(before->getMediaBox(), after->getMediaBox()))
@@ -270,7 +281,7 @@ std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t lengt
     for (int page : expected.stampedPages) {
         if (page < 1 || page > pages)
             continue;
-        if (auto fault = CheckStampedPage(*result, page, expected.firstNewObject))
+        if (auto fault = CheckStampedPage(*result, placeOf[static_cast<std::size_t>(page - 1)], expected.firstNewObject))
             return fault;
     }
     // Last: a table that had to be rebuilt to read the pages above is itself a fault.

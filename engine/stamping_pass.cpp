@@ -1,6 +1,7 @@
 #include "engine/stamping_pass.h"
 
 #include "engine/content_stack.h"
+#include "engine/page_content.h"
 #include "engine/progress.h"
 #include "engine/rebuild.h"
 #include "engine/stamp_drawing.h"
@@ -37,12 +38,21 @@ void WriteLevels(writer::Writer *w, const char *op, int count, bool underlay)
 // The update wraps the page's content in "q" and "Q". A content that pops more states than it
 // pushed gets that many more pushes before it, and the states it pops or leaves pushed are
 // popped after it, so that the overlay stamps start from the state before the page's content.
-void BalancePageContent(writer::Writer *w, writer::SourceDocument &source)
+// A content that is broken (cut off, or ending inside an unfinished construct) would take the
+// overlay stamps in with it: it is drawn from a form of its own instead, which ends it.
+void PreparePageContent(writer::Writer *w, writer::SourceDocument &source)
 {
     const Ref page{static_cast<int>(w->page.objectNumber), w->page.objectGeneration};
-    const StackBalance balance = PageStackBalance(source, page);
-    WriteLevels(w, "q ", balance.deficit, true);
-    WriteLevels(w, "Q ", balance.Closing(), false);
+    PageContent content = ReadPageContent(source, page);
+    if (!content.complete)
+        return; // larger than any page's content should be: left as it is
+    const ContentScan scan = ScanContent(content.data);
+    if (content.damaged || scan.open != OpenConstruct::None) {
+        writer::IsolatePageContent(w, std::move(content.data));
+        return;
+    }
+    WriteLevels(w, "q ", scan.balance.deficit, true);
+    WriteLevels(w, "Q ", scan.balance.Closing(), false);
 }
 
 // Stamps the selected pages through an update of the document itself.
@@ -69,7 +79,7 @@ void StampPage(Stamper &stamper, const StampJob &job, int pageNumber)
     writer::SourceDocument *source = stamper.reader();
     if (!source || !writer::BeginPageUpdate(w, *source, pageNumber))
         return;
-    BalancePageContent(w, *source);
+    PreparePageContent(w, *source);
     DrawStamps(w, job);
     writer::EndPageUpdate(w, *source);
 }

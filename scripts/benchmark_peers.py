@@ -396,6 +396,15 @@ def main():
             say(f"{document.name}: {tool.name}")
             results[(document.name, tool.name)] = measure(tool, document, runs, scratch)
 
+    # The same run without reading every result back: what the check costs.
+    unchecked_tool = Tool("plattero-cli --no-check",
+                          lambda s, t: [args.cli, "--profile", profile, "--mode", "overwrite", "--quiet",
+                                        "--no-check", s], True, "Page {n} of {n}")
+    unchecked = {}
+    for document in documents:
+        say(f"{document.name}: {unchecked_tool.name}")
+        unchecked[document.name] = measure(unchecked_tool, document, runs, scratch)
+
     say("--jobs 1 and --jobs 2")
     capacity_before = parallel_capacity(runs)
     batch_files, batch_doc, timings = jobs_speedup(args, documents, profile, runs, scratch)
@@ -527,6 +536,25 @@ def main():
         r.add("The batch run failed.")
     r.add()
 
+    r.add("## The check of every result")
+    r.add()
+    r.add("Before a file counts as stamped, plattero-cli opens what it wrote again and compares it with the "
+          "document: page count, every page's boxes and rotation, the encryption and its key, and that every "
+          "stamped page reaches its new content and resources. `--no-check` leaves that out; the difference is "
+          "what the check costs (best of the runs each).")
+    r.add()
+    rows = []
+    check_shares = {}
+    for document in documents:
+        with_check, without = results[(document.name, ours)], unchecked[document.name]
+        if with_check.seconds and without.seconds:
+            share = (with_check.seconds - without.seconds) / without.seconds
+            check_shares[document.name] = share
+            rows.append((document.name, fmt_seconds(without.seconds), fmt_seconds(with_check.seconds),
+                         f"{100 * share:+.1f} %"))
+    r.table(["document", "without the check s", "with the check s", "check / stamping"], rows)
+    r.add()
+
     r.add("## Goals")
     r.add()
     goals = []
@@ -556,6 +584,10 @@ def main():
         goals.append(("output growth a few hundred bytes per page (at most 500) on the generated documents",
                       f"{min(growths):,.0f} to {max(growths):,.0f} bytes/page",
                       "holds" if max(growths) <= 500 else "does not hold"))
+    if thousand and thousand.name in check_shares:
+        share = check_shares[thousand.name]
+        goals.append(("the check of every result under a tenth of the stamping time on 1000 pages",
+                      f"{100 * share:+.1f} %", "holds" if share < 0.1 else "does not hold"))
     r.table(["goal", "measured", "verdict"], goals)
     r.add("The growth goal is judged on the generated documents, which take an update; the corpus files with "
           "cross-reference streams are rewritten whole, so their growth is not a per-page cost.")

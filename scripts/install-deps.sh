@@ -9,7 +9,7 @@ PACKAGES=(
   nettle-dev libfontconfig-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
-  qpdf poppler-utils mupdf-tools imagemagick
+  qpdf poppler-utils mupdf-tools imagemagick ghostscript
   xvfb xauth
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei fonts-urw-base35
 )

@@ -3,6 +3,7 @@
 #include "writer/encryption.h"
 
 #include "security/object_cipher.h"
+#include "writer/page_inheritance.h"
 #include "writer/page_tree.h"
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
@@ -17,7 +18,9 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <array>
 #include <deque>
+#include <optional>
 #include <set>
 
 namespace writer {
@@ -25,7 +28,6 @@ namespace writer {
 namespace {
 
 constexpr std::size_t kInitialMapCapacity = 10240;
-constexpr int kMaxParentDepth = 64;
 constexpr int kMaxDirectDepth = 128;
 
 enum class CopyKind { Object = 10, Stream = 11, Page = 12 };
@@ -74,9 +76,12 @@ public:
         const bool threads = w_->importOptions.threads;
         const bool annotations = w_->importOptions.annotations;
         const bool forms = w_->importOptions.forms;
+        const auto given = InheritedGiven(ref, page, options);
         for (int i = 0; i < dict->getLength(); ++i) {
             std::string_view key = dict->getKey(i);
             const Object &value = dict->getValNF(i);
+            if (IsGiven(given, key))
+                continue;  // the page's own value gives way to the one written below
             if (key == "Parent") {
                 // Kept with its source number; replaced when the page is written.
                 if (value.isRef())
@@ -105,7 +110,11 @@ public:
             text.append("/").append(EscapeSourceName(key)).append(" ");
             Value(value, text, options, 1);
         }
-        AddInherited(page, text, options);
+        for (Inheritable kind : kInheritables) {
+            const auto &value = given[static_cast<std::size_t>(kind)];
+            if (value)
+                text.append("/").append(InheritableKey(kind)).append(" ").append(*value);
+        }
         text += ">> endobj ";
         nodes_.push_back({CopyKind::Page, id, ref.gen, std::move(text), {}});
         Drain();
@@ -178,57 +187,35 @@ private:
         SerializeSourceObject(w_, value, text, options);
     }
 
-    // The attributes a page inherited from its old ancestors, which its new parent lacks.
-    void AddInherited(const Object &page, std::string &text, const SerializeOptions &options)
+    using Given = std::array<std::optional<std::string>, kInheritables.size()>;
+
+    static bool IsGiven(const Given &given, std::string_view key)
     {
-        Dict *dict = page.getDict();
-        const bool hasMedia = dict->hasKey("MediaBox"), hasCrop = dict->hasKey("CropBox");
-        const bool hasResources = dict->hasKey("Resources"), hasRotate = dict->hasKey("Rotate");
-        std::set<int> seen;
-        Object node = page.dictLookup("Parent");
-        bool mediaDone = hasMedia || hasCrop, resourcesDone = hasResources, rotateDone = hasRotate;
-        bool cropDone = hasCrop || !hasMedia;
-        for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
-            Dict *parent = node.getDict();
-            if (!mediaDone) {
-                // The nearest ancestor's crop box, else its media box, becomes the page's media box.
-                Object box = parent->lookup("CropBox");
-                if (!box.isArray())
-                    box = parent->lookup("MediaBox");
-                if (box.isArray()) {
-                    text += "/MediaBox ";
-                    Value(box, text, options, 1);
-                    mediaDone = true;
-                }
-            }
-            if (!cropDone) {
-                Object crop = parent->lookup("CropBox");
-                if (crop.isArray()) {
-                    text += "/CropBox ";
-                    Value(crop, text, options, 1);
-                    cropDone = true;
-                }
-            }
-            if (!resourcesDone) {
-                const Object &resources = parent->lookupNF("Resources");
-                if (resources.isRef() || resources.isDict()) {
-                    text += "/Resources ";
-                    Value(resources, text, options, 1);
-                    resourcesDone = true;
-                }
-            }
-            if (!rotateDone) {
-                Object rotate = parent->lookup("Rotate");
-                if (rotate.isInt()) {
-                    text += "/Rotate " + std::to_string(rotate.getInt()) + " ";
-                    rotateDone = true;
-                }
-            }
-            const Object &up = parent->lookupNF("Parent");
-            if (!up.isRef() || !seen.insert(up.getRefNum()).second)
-                break;
-            node = FetchChecked(xref_, up.getRef());
+        for (Inheritable kind : kInheritables) {
+            if (given[static_cast<std::size_t>(kind)] && key == InheritableKey(kind))
+                return true;
         }
+        return false;
+    }
+
+    // The copy sits under a node of ours, which passes nothing down: it is given every
+    // attribute the page inherited (and an own value poppler passes over gives way to it).
+    Given InheritedGiven(const Ref &ref, const Object &page, const SerializeOptions &options)
+    {
+        Given given;
+        InheritanceLookup lookup(xref_, nullptr);
+        const GivenValues values = lookup.Given(ref, page, lookup.Attributes(ref, page));
+        for (Inheritable kind : kInheritables) {
+            const GivenValue &value = values[static_cast<std::size_t>(kind)];
+            if (value.node) {
+                std::string text;
+                Value(lookup.Node(*value.node).dictLookupNF(InheritableKey(kind)), text, options, 1);
+                given[static_cast<std::size_t>(kind)] = std::move(text);
+            } else if (!value.text.empty()) {
+                given[static_cast<std::size_t>(kind)] = value.text;
+            }
+        }
+        return given;
     }
 
     // Copies every queued object; references they hold queue more.

@@ -2,6 +2,8 @@
 // streams, the graphics state of the drawing layer and the annotations to add.
 #pragma once
 
+#include "writer/page_attributes.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -106,6 +108,13 @@ struct PageRecord {
     long objectNumber = 0;              // the page object being rewritten (update route)
     int objectGeneration = 0;
     bool isNewPage = false;
+    PageAttributes attributes;          // the rewritten page's boxes and rotation as poppler reads them
+
+    // The page's own content when it is broken (it could not be read to its end, or it ends
+    // inside an unfinished construct): it is drawn from a form XObject of its own instead.
+    bool isolateContent = false;
+    std::string isolatedContent;
+    long ownContentStream = 0;          // the stream that draws that form, in place of the content
 
     std::vector<ContentStreamEntry> streams;
     bool streamOpen = false;
@@ -123,6 +132,9 @@ struct PageRecord {
         streamOpen = false;
         lengthId = 0;
         procSets = 0;
+        isolateContent = false;
+        isolatedContent.clear();
+        ownContentStream = 0;
         annotations.clear();
         graphics.Reset();
         graphics.contentState = kContentNone;

@@ -12,6 +12,7 @@ struct TreeWalk {
     Writer *writer;
     PageTreeForm form;
     LeafCallback afterLeaf;
+    LeafEntries leafEntries;
 };
 
 // "N G R " for one page: written directly, as a tree lists every page of the document.
@@ -28,7 +29,7 @@ void WriteKid(Writer *writer, int page)
     WriteBytes(writer, text, static_cast<std::size_t>(end - text));
 }
 
-void WriteNodeStart(const TreeWalk &walk, long parent, int count)
+void WriteNodeStart(const TreeWalk &walk, long parent, int count, const std::string &entries = {})
 {
     Writer *writer = walk.writer;
     WriteText(writer, " <<");
@@ -40,7 +41,9 @@ void WriteNodeStart(const TreeWalk &walk, long parent, int count)
     } else {
         if (parent)
             WriteFormatted(writer, "/Parent %ld 0 R ", ObjectNumber(writer, parent));
-        WriteText(writer, "/Type /Pages /Kids[");
+        WriteText(writer, "/Type /Pages ");
+        WriteText(writer, entries);
+        WriteText(writer, "/Kids[");
     }
 }
 
@@ -59,8 +62,10 @@ long WriteSubtree(const TreeWalk &walk, int firstPage, int count, int firstLeaf,
     Writer *writer = walk.writer;
     if (count <= 10) {
         long id = writer->pageNodes[static_cast<std::size_t>(firstLeaf)];
+        const std::string entries =
+            walk.leafEntries ? walk.leafEntries(writer, firstLeaf, firstPage, count) : std::string();
         BeginObject(writer, id);
-        WriteNodeStart(walk, parent, count);
+        WriteNodeStart(walk, parent, count, entries);
         for (int page = firstPage; page < firstPage + count; ++page)
             WriteKid(writer, page);
         WriteNodeEnd(walk, count);
@@ -100,11 +105,11 @@ long RegisterPage(Writer *writer)
     return writer->pageNodes.back();
 }
 
-long WritePageTree(Writer *writer, PageTreeForm form, LeafCallback afterLeaf)
+long WritePageTree(Writer *writer, PageTreeForm form, LeafCallback afterLeaf, LeafEntries leafEntries)
 {
     if (!IsValid(writer) || writer->pageCount <= 0 || writer->pageNodes.empty())
         return 0;
-    TreeWalk walk{writer, form, afterLeaf};
+    TreeWalk walk{writer, form, afterLeaf, leafEntries};
     return WriteSubtree(walk, 1, writer->pageCount, 0, 0);
 }
 

@@ -2,6 +2,8 @@
 // nodes of 10, 100, 1000 ... pages.
 #pragma once
 
+#include <string>
+
 namespace writer {
 
 struct Writer;
@@ -14,8 +16,11 @@ long RegisterPage(Writer *writer);
 // Writes the nodes over all registered pages and returns the id of the root node
 // (0 when there are no pages). `afterLeaf` is called after each leaf node is
 // written, with the leaf's index and its first page (1-based) and page count.
+// `leafEntries`, when given, returns entries that each leaf node carries besides its kids.
 using LeafCallback = void (*)(Writer *writer, int leafIndex, int firstPage, int pageCount);
-long WritePageTree(Writer *writer, PageTreeForm form, LeafCallback afterLeaf = nullptr);
+using LeafEntries = std::string (*)(Writer *writer, int leafIndex, int firstPage, int pageCount);
+long WritePageTree(Writer *writer, PageTreeForm form, LeafCallback afterLeaf = nullptr,
+                   LeafEntries leafEntries = nullptr);
 
 } // namespace writer
 

@@ -2,12 +2,14 @@
 
 #include "writer/content_stream.h"
 #include "writer/link_annotations.h"
+#include "writer/page_inheritance.h"
 #include "writer/page_tree.h"
 #include "writer/pdf_format.h"
 #include "writer/plain_stream.h"
 #include "writer/resources.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
+#include "writer/stream_output.h"
 #include "writer/string_encryption.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
@@ -19,6 +21,7 @@
 #include <XRef.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -27,8 +30,6 @@
 namespace writer {
 
 namespace {
-
-constexpr int kMaxParentDepth = 64;
 
 int Truncate(double value) { return static_cast<int>(std::trunc(std::clamp(value, -1e9, 1e9))); }
 
@@ -52,57 +53,13 @@ void SetPageBox(PageRecord &page, double x1, double y1, double x2, double y2)
     page.height = Truncate(y2 - y1);
 }
 
-// "[ n n n n ] " with integers as they are and reals in the copied form.
-std::string BoxText(const Object &box)
-{
-    std::string text = "[ ";
-    for (int i = 0; i < box.arrayGetLength(); ++i) {
-        Object number = box.arrayGet(i);
-        if (number.isInt())
-            text += std::to_string(number.getInt());
-        else if (number.isNum())
-            text += FormatSourceReal(number.getNum());
-        else
-            text += "0";
-        text.push_back(' ');
-    }
-    return text + "] ";
-}
+void DeleteLookup(InheritanceLookup *lookup) { delete lookup; }
 
-bool IsBox(const Object &object) { return object.isArray() && object.arrayGetLength() == 4; }
-
-// The nearest box named `key` on the page's ancestors (not the page itself).
-Object InheritedBox(XRef *xref, const Object &page, const char *key)
+InheritanceLookup &Inheritance(Writer *writer, XRef *xref)
 {
-    std::set<int> seen;
-    Object node = page.dictLookup("Parent");
-    for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
-        Object box = node.dictLookup(key);
-        if (IsBox(box))
-            return box;
-        const Object &parent = node.getDict()->lookupNF("Parent");
-        if (!parent.isRef() || !seen.insert(parent.getRefNum()).second)
-            break;
-        node = FetchChecked(xref, parent.getRef());
-    }
-    return Object(objNull);
-}
-
-// The nearest /Resources value (a reference or a dictionary) along the page's ancestors.
-Object InheritedResources(XRef *xref, const Object &page)
-{
-    std::set<int> seen;
-    Object node = page.dictLookup("Parent");
-    for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
-        const Object &resources = node.getDict()->lookupNF("Resources");
-        if (resources.isRef() || resources.isDict())
-            return resources.copy();
-        const Object &parent = node.getDict()->lookupNF("Parent");
-        if (!parent.isRef() || !seen.insert(parent.getRefNum()).second)
-            break;
-        node = FetchChecked(xref, parent.getRef());
-    }
-    return Object(objNull);
+    if (!writer->inheritance)
+        writer->inheritance = {new InheritanceLookup(xref, &writer->sourcePageTree), &DeleteLookup};
+    return *writer->inheritance;
 }
 
 // Removes the closing ">> " of the object's dictionary and returns where it was.
@@ -123,71 +80,81 @@ void AppendEntries(std::string &text, std::size_t dictOpen, const std::string &e
         text.insert(at, entries + ">>");
 }
 
-// What the rewritten page needs of what it inherited from its old ancestors.
-enum InheritedKind { kInheritedMediaBox = 0, kInheritedCropBox = 1 };
-
-// What a page inherits depends only on its /Parent, so pages of one parent share
-// the answer and the ancestors are read once, not once per page.
-template <typename Compute>
-std::string InheritedOnce(Writer *writer, const Object &pageObject, InheritedKind kind, Compute compute)
+// Gives `key` the value `value`: in place of the dictionary's own value, or as a new entry.
+void SetEntry(std::string &text, std::size_t dictOpen, const char *key, const std::string &value)
 {
-    const Object &parent = pageObject.dictLookupNF("Parent");
-    if (!parent.isRef())
-        return compute();
-    const long key = static_cast<long>(parent.getRefNum()) * 2 + kind;
-    auto known = writer->inheritedBoxes.find(key);
-    if (known != writer->inheritedBoxes.end())
-        return known->second;
-    std::string text = compute();
-    writer->inheritedBoxes.emplace(key, text);
-    return text;
+    if (auto entry = FindDictEntry(text, dictOpen, key))
+        text.replace(entry->valuePos, entry->valueEnd - entry->valuePos, value);
+    else
+        AppendEntries(text, dictOpen, std::string("/") + key + " " + value + " ");
 }
 
-// The text of the crop box (or else media box) of the page's nearest ancestor
-// that has one; empty when none has.
-std::string NearestAncestorBox(XRef *xref, const Object &pageObject)
+// The text of the value of `kind` that node `provider` holds, for object `holder` (whose key
+// encrypts the strings of a resource dictionary copied into it).
+std::string InheritedValueText(Writer *writer, XRef *xref, InheritanceLookup &lookup, const Ref &provider,
+                               Inheritable kind, long holder, int holderGeneration)
 {
-    std::set<int> seen;
-    Object node = pageObject.dictLookup("Parent");
-    for (int depth = 0; depth < kMaxParentDepth && node.isDict(); ++depth) {
-        Object box = node.dictLookup("CropBox");
-        if (!IsBox(box))
-            box = node.dictLookup("MediaBox");
-        if (IsBox(box))
-            return BoxText(box);
-        const Object &parent = node.getDict()->lookupNF("Parent");
-        if (!parent.isRef() || !seen.insert(parent.getRefNum()).second)
-            break;
-        node = FetchChecked(xref, parent.getRef());
+    const Object &node = lookup.Node(provider);
+    if (!node.isDict())
+        return {};
+    const Object &value = node.dictLookupNF(InheritableKey(kind));
+    if (kind == Inheritable::Resources && value.isRef())
+        return std::to_string(value.getRefNum()) + " " + std::to_string(value.getRefGen()) + " R ";
+    Object resolved = value.isRef() ? FetchChecked(xref, value.getRef()) : value.copy();
+    switch (kind) {
+    case Inheritable::MediaBox:
+    case Inheritable::CropBox:
+        return resolved.isArray() ? BoxText(xref, resolved) : std::string();
+    case Inheritable::Rotate:
+        return resolved.isInt() ? std::to_string(resolved.getInt()) + " " : std::string();
+    case Inheritable::Resources: {
+        if (!resolved.isDict())
+            return {};
+        std::string text;
+        SerializeOptions options;
+        options.xref = xref;
+        options.objectNumber = holder;
+        options.objectGeneration = holderGeneration;
+        SerializeSourceObject(writer, resolved, text, options);
+        return text;
+    }
     }
     return {};
 }
 
-void AddInheritedAttributes(Writer *writer, XRef *xref, const Object &pageObject, int rotation, std::string &text,
-                            std::size_t open)
+// The text of what a page is given of `kind`, for object `holder`; empty for nothing.
+std::string GivenText(Writer *writer, XRef *xref, InheritanceLookup &lookup, const GivenValue &given,
+                      Inheritable kind, long holder, int holderGeneration)
 {
-    const bool ownMedia = FindDictEntry(text, open, "MediaBox").has_value();
-    const bool ownCrop = FindDictEntry(text, open, "CropBox").has_value();
-    if (!ownMedia && !ownCrop) {
-        // The nearest ancestor's crop box (or media box) becomes the page's media box.
-        std::string box = InheritedOnce(writer, pageObject, kInheritedMediaBox,
-                                        [&] { return NearestAncestorBox(xref, pageObject); });
-        if (!box.empty())
-            AppendEntries(text, open, "/MediaBox " + box);
-    } else if (ownMedia && !ownCrop) {
-        // An inherited crop box would be lost with the old parent: the page keeps it.
-        std::string crop = InheritedOnce(writer, pageObject, kInheritedCropBox, [&] {
-            Object box = InheritedBox(xref, pageObject, "CropBox");
-            return IsBox(box) ? BoxText(box) : std::string();
-        });
-        if (!crop.empty())
-            AppendEntries(text, open, "/CropBox " + crop);
+    if (given.node)
+        return InheritedValueText(writer, xref, lookup, *given.node, kind, holder, holderGeneration);
+    return given.text;
+}
+
+// A page moved under a node of ours inherits nothing more: it is given every attribute it
+// inherited, and an own value that poppler passes over gives way to the inherited one.
+// `attributes` are the page's as poppler reads them. Returns the attributes the page then
+// holds itself (InheritableBit).
+unsigned GiveInheritedAttributes(Writer *writer, XRef *xref, const Ref &ref, const Object &pageObject,
+                                 const PageAttributes &attributes, bool resourcesToo, std::string &text,
+                                 std::size_t open)
+{
+    InheritanceLookup &lookup = Inheritance(writer, xref);
+    const GivenValues given = lookup.Given(ref, pageObject, attributes);
+    unsigned holds = 0;
+    for (Inheritable kind : kInheritables) {
+        if (kind == Inheritable::Resources && !resourcesToo)
+            continue; // merged with the stamps' resources instead
+        const std::string value =
+            GivenText(writer, xref, lookup, given[static_cast<std::size_t>(kind)], kind, ref.num, ref.gen);
+        if (!value.empty()) {
+            SetEntry(text, open, InheritableKey(kind), value);
+            holds |= InheritableBit(kind);
+        } else if (HoldsUsable(xref, pageObject, kind)) {
+            holds |= InheritableBit(kind);
+        }
     }
-    if (!FindDictEntry(text, open, "Rotate")) {
-        if (rotation == 90 || rotation == 180 || rotation == 270)
-            AppendEntries(text, open, "/Rotate " + std::to_string(rotation) + " ");
-    }
-    (void)writer;
+    return holds;
 }
 
 // Puts the page's new content streams around its existing content.
@@ -205,7 +172,9 @@ void RewriteContents(Writer *writer, std::string &text, std::size_t open)
     }
     std::string_view value(text.data() + entry->valuePos, entry->valueEnd - entry->valuePos);
     std::string existing;
-    if (!value.empty() && value.front() == '[')
+    if (writer->page.ownContentStream)
+        existing = std::to_string(ObjectNumber(writer, writer->page.ownContentStream)) + " 0 R";  // draws the form
+    else if (!value.empty() && value.front() == '[')
         existing = std::string(value.substr(1, value.size() - 2));
     else if (!value.empty() && value.front() >= '1' && value.front() <= '9')
         existing = std::string(value);
@@ -246,8 +215,8 @@ std::vector<long> AddAnnotations(Writer *writer, std::string &text, std::size_t 
 }
 
 // Merges the stamps' resources into the page's own, inline or inherited dictionary.
-void RewriteResources(Writer *writer, SourceDocument &document, const Object &pageObject, std::string &text,
-                      std::size_t open)
+void RewriteResources(Writer *writer, SourceDocument &document, const Ref &pageRef, const Object &pageObject,
+                      std::string &text, std::size_t open)
 {
     XRef *xref = document.xref();
     auto entry = FindDictEntry(text, open, "Resources");
@@ -264,20 +233,22 @@ void RewriteResources(Writer *writer, SourceDocument &document, const Object &pa
         if (!plain)
             source = document.SharedObject(ref).copy();
     };
-    if (entry) {
-        const Object &own = pageObject.dictLookupNF("Resources");
-        if (own.isRef())
-            fetch(own.getRef());
-        // The reference leaves the page; a copy with our entries takes its place.
-        std::size_t keyEnd = entry->valueEnd;
-        text.erase(entry->keyPos, keyEnd - entry->keyPos);
+    // The page's own dictionary, else (an own value poppler passes over included) the inherited one.
+    Object value(objNull);
+    if (HoldsUsable(xref, pageObject, Inheritable::Resources)) {
+        value = pageObject.dictLookupNF("Resources").copy();
     } else {
-        Object inherited = InheritedResources(xref, pageObject);
-        if (inherited.isRef())
-            fetch(inherited.getRef());
-        else
-            source = std::move(inherited);
+        InheritanceLookup &lookup = Inheritance(writer, xref);
+        if (auto from = lookup.Provider(pageRef, pageObject, Inheritable::Resources))
+            value = lookup.Node(from->node).dictLookupNF("Resources").copy();
     }
+    // The page's own entry leaves it; a copy with our entries takes its place.
+    if (entry)
+        text.erase(entry->keyPos, entry->valueEnd - entry->keyPos);
+    if (value.isRef())
+        fetch(value.getRef());
+    else
+        source = std::move(value);
     std::string resources;
     if (plain) {
         resources = std::move(*plain) + " ";
@@ -293,6 +264,68 @@ void RewriteResources(Writer *writer, SourceDocument &document, const Object &pa
     std::size_t resourceOpen = resources.find("<<");
     MergePageResources(writer, resources, resourceOpen);
     text.insert(open + 2, "/Resources " + resources + " ");
+}
+
+// The page's resources as its own content uses them, for object `holder`: a reference to
+// the page's own or inherited dictionary, or that dictionary's text.
+std::string OwnResourcesText(Writer *writer, XRef *xref, const Ref &pageRef, const Object &pageObject, long holder)
+{
+    if (HoldsUsable(xref, pageObject, Inheritable::Resources)) {
+        const Object &own = pageObject.dictLookupNF("Resources");
+        if (own.isRef())
+            return std::to_string(own.getRefNum()) + " " + std::to_string(own.getRefGen()) + " R ";
+        std::string text;
+        SerializeOptions options;
+        options.xref = xref;
+        options.objectNumber = holder;
+        SerializeSourceObject(writer, own, text, options);
+        return text;
+    }
+    InheritanceLookup &lookup = Inheritance(writer, xref);
+    if (auto from = lookup.Provider(pageRef, pageObject, Inheritable::Resources)) {
+        std::string text = InheritedValueText(writer, xref, lookup, from->node, Inheritable::Resources, holder, 0);
+        if (!text.empty())
+            return text;
+    }
+    return "<< >> ";
+}
+
+// Writes the page's own content into a form XObject with the page's resources, and the
+// stream that draws it where the content was. Whatever the content leaves unfinished ends
+// with the form, so the stamps after it are read as they are in every reader.
+void WriteOwnContentForm(Writer *writer, XRef *xref, const Ref &pageRef, const Object &pageObject)
+{
+    PageRecord &record = writer->page;
+    const long formId = NewObjectId(writer);
+    const long lengthId = NewObjectId(writer);
+    const std::string resources =
+        OwnResourcesText(writer, xref, pageRef, pageObject, ObjectNumber(writer, formId));
+    BeginObject(writer, formId);
+    WriteText(writer, " <</Type /XObject /Subtype /Form /BBox " + RectText(record.attributes.mediaBox) +
+                          "/Resources " + resources + " /Length " +
+                          std::to_string(ObjectNumber(writer, lengthId)) + " 0 R ");
+    if (writer->compressLevel != 0)
+        WriteText(writer, "/Filter /FlateDecode ");
+    WriteText(writer, ">>  stream\r\n");
+    BeginStreamData(writer, formId, 0, StreamSize::Large);
+    const std::int64_t start = CurrentPosition(writer);
+    WriteBytes(writer, record.isolatedContent.data(), record.isolatedContent.size());
+    EndStreamData(writer);
+    const std::int64_t length = CurrentPosition(writer) - start;
+    WriteText(writer, "\rendstream endobj ");
+    BeginObject(writer, lengthId);
+    WriteDecimal(writer, length);
+    WriteText(writer, " endobj ");
+    record.isolatedContent.clear();
+    record.isolatedContent.shrink_to_fit();
+
+    const int index = AddFormXObject(writer, formId);
+    MarkXObjectUsed(writer, index);
+    BeginContentStream(writer);
+    WriteText(writer, "/" + XObjectResourceName(writer, index) + " Do ");
+    EndContentStream(writer);
+    record.ownContentStream = record.streams.back().id;
+    record.streams.pop_back();
 }
 
 // Points the page's /Parent at its leaf node of the new tree.
@@ -355,16 +388,38 @@ std::optional<PageAttributes> ListedPageAttributes(Writer *writer, SourceDocumen
     return FinishPageAttributes(InheritAttributes(above, page));
 }
 
-// The rotation poppler gives source page `ref`. The writer's page list also holds
+// The boxes and rotation poppler gives page `ref` (page `pageIndex` when known, else found).
+std::optional<PageAttributes> PopplerPageAttributes(SourceDocument &source, const Ref &ref, int pageIndex = 0)
+{
+    Catalog *catalog = source.doc ? source.doc->getCatalog() : nullptr;
+    if (!catalog)
+        return std::nullopt;
+    if (pageIndex <= 0)
+        pageIndex = catalog->findPage(ref);
+    Page *page = pageIndex > 0 ? source.doc->getPage(pageIndex) : nullptr;
+    // Our page list must agree with poppler's pages.
+    if (!page || page->getRef() != ref)
+        return std::nullopt;
+    PageAttributes attributes;
+    const PDFRectangle *media = page->getMediaBox();
+    const PDFRectangle *crop = page->getCropBox();
+    attributes.mediaBox = {media->x1, media->y1, media->x2, media->y2};
+    attributes.cropBox = {crop->x1, crop->y1, crop->x2, crop->y2};
+    attributes.hasCropBox = page->isCropped();
+    attributes.rotate = page->getRotate();
+    return attributes;
+}
+
+// The attributes of a source page that was not stamped. The writer's page list also holds
 // the blank pages an update gained, so its index is no source page index.
-int SourcePageRotation(Writer *writer, SourceDocument &source, const Ref &ref)
+PageAttributes UnstampedPageAttributes(Writer *writer, SourceDocument &source, const Ref &ref,
+                                       const Object &pageObject)
 {
     if (auto known = ListedPageAttributes(writer, source, ref))
-        return known->rotate;
-    Catalog *catalog = source.doc ? source.doc->getCatalog() : nullptr;
-    const int index = catalog ? catalog->findPage(ref) : 0;
-    Page *page = index > 0 ? source.doc->getPage(index) : nullptr;
-    return page ? page->getRotate() : 0;
+        return *known;
+    if (auto known = PopplerPageAttributes(source, ref))
+        return *known;
+    return Inheritance(writer, source.xref()).Attributes(ref, pageObject);
 }
 
 } // namespace
@@ -376,25 +431,18 @@ bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
     const auto listed = static_cast<std::size_t>(pageIndex);
     const Ref ref{static_cast<int>(ObjectNumber(writer, writer->pageIds[listed])), writer->pageGenerations[listed]};
     PageAttributes attributes;
-    if (auto known = ListedPageAttributes(writer, source, ref)) {
+    if (auto known = ListedPageAttributes(writer, source, ref))
         attributes = *known;
-    } else {
-        Page *page = source.doc->getPage(pageIndex);
-        // Our page list must agree with poppler's pages.
-        if (!page || page->getRef() != ref)
-            return false;
-        const PDFRectangle *media = page->getMediaBox();
-        const PDFRectangle *crop = page->getCropBox();
-        attributes.mediaBox = {media->x1, media->y1, media->x2, media->y2};
-        attributes.cropBox = {crop->x1, crop->y1, crop->x2, crop->y2};
-        attributes.hasCropBox = page->isCropped();
-        attributes.rotate = page->getRotate();
-    }
+    else if (auto read = PopplerPageAttributes(source, ref, pageIndex))
+        attributes = *read;
+    else
+        return false;
     ResetPage(writer);
     PageRecord &record = writer->page;
     const PageRect &box = attributes.hasCropBox ? attributes.cropBox : attributes.mediaBox;
     SetPageBox(record, box.x1, box.y1, box.x2, box.y2);
     record.rotation = attributes.rotate;
+    record.attributes = attributes;
     record.index = pageIndex;
     record.isNewPage = false;
     record.objectNumber = ObjectNumber(writer, writer->pageIds[static_cast<std::size_t>(pageIndex)]);
@@ -439,10 +487,14 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     if (open == std::string::npos || FindMatchingEnd(text, open) == kNotFound)
         return;
 
-    AddInheritedAttributes(writer, xref, pageObject, record.rotation, text, open);
+    if (record.isolateContent)
+        WriteOwnContentForm(writer, xref, ref, pageObject);
+    const unsigned holds =
+        GiveInheritedAttributes(writer, xref, ref, pageObject, record.attributes, false, text, open);
     RewriteContents(writer, text, open);
     std::vector<long> annotationIds = AddAnnotations(writer, text, open);
-    RewriteResources(writer, source, pageObject, text, open);
+    RewriteResources(writer, source, ref, pageObject, text, open);
+    writer->pageHolds[ref.num] = holds | InheritableBit(Inheritable::Resources);
     SetParent(writer, text, open, LeafNumberOf(writer, record.index));
     text += "endobj ";
 
@@ -519,13 +571,109 @@ void EndNewPage(Writer *writer)
     FlushAtPageEnd(writer);
 }
 
+void IsolatePageContent(Writer *writer, std::string content)
+{
+    if (!IsValid(writer) || CurrentState(writer) != kStatePage || writer->page.isNewPage)
+        return;
+    writer->page.isolateContent = true;
+    writer->page.isolatedContent = std::move(content);
+}
+
+std::string InheritedLeafEntries(Writer *writer, int leafIndex, int firstPage, int pageCount)
+{
+    if (!IsValid(writer))
+        return {};
+    writer->leafPagesToRewrite.clear();
+    SourceDocument *source = writer->sourceDocument;
+    XRef *xref = source ? source->xref() : nullptr;
+    if (!xref || leafIndex < 0 || static_cast<std::size_t>(leafIndex) >= writer->pageNodes.size())
+        return {};
+    InheritanceLookup &lookup = Inheritance(writer, xref);
+    const unsigned held = lookup.HeldByTree();
+    if (held == 0)
+        return {}; // nothing is inherited anywhere: the common case, read without a page fetched
+
+    // What each page of the leaf holds itself, and what the source pages not rewritten
+    // inherited, as the text of the value the leaf would carry for them.
+    const long leafNumber = ObjectNumber(writer, writer->pageNodes[static_cast<std::size_t>(leafIndex)]);
+    struct Member {
+        int page;
+        unsigned holds;
+        std::array<std::string, kInheritables.size()> needs;
+    };
+    std::vector<Member> members;
+    for (int page = firstPage; page < firstPage + pageCount; ++page) {
+        const long id = writer->pageIds[static_cast<std::size_t>(page)];
+        if (id > 0) {
+            // A blank page of ours: its own box and resources, no crop box, no rotation.
+            const unsigned holds = InheritableBit(Inheritable::MediaBox) | InheritableBit(Inheritable::Resources);
+            members.push_back({page, holds, {}});
+            continue;
+        }
+        const Ref ref{static_cast<int>(ObjectNumber(writer, id)),
+                      writer->pageGenerations[static_cast<std::size_t>(page)]};
+        if (auto known = writer->pageHolds.find(ref.num); known != writer->pageHolds.end()) {
+            members.push_back({page, known->second, {}});
+            continue;
+        }
+        const Object object = FetchChecked(xref, ref);
+        Member member{page, 0, {}};
+        for (Inheritable kind : kInheritables) {
+            if (HoldsUsable(xref, object, kind))
+                member.holds |= InheritableBit(kind);
+        }
+        const GivenValues given = lookup.Given(ref, object, lookup.Attributes(ref, object));
+        for (Inheritable kind : kInheritables) {
+            const auto index = static_cast<std::size_t>(kind);
+            if (!(member.holds & InheritableBit(kind)))
+                member.needs[index] = GivenText(writer, xref, lookup, given[index], kind, leafNumber, 0);
+        }
+        members.push_back(std::move(member));
+    }
+
+    // Per attribute: the leaf passes a value on when every page that lacks it needs that
+    // value; else the pages that need one are given theirs.
+    std::string entries;
+    std::set<int> rewrite;
+    for (Inheritable kind : kInheritables) {
+        const auto index = static_cast<std::size_t>(kind);
+        const std::string *common = nullptr;
+        bool mixed = false;
+        std::vector<int> needing;
+        for (const Member &member : members) {
+            if (member.holds & InheritableBit(kind))
+                continue;
+            const std::string &need = member.needs[index];
+            if (!common)
+                common = &need;
+            else if (need != *common)
+                mixed = true;
+            if (!need.empty())
+                needing.push_back(member.page);
+        }
+        if (mixed)
+            rewrite.insert(needing.begin(), needing.end());
+        else if (common && !common->empty())
+            entries.append("/").append(InheritableKey(kind)).append(" ").append(*common);
+    }
+    writer->leafPagesToRewrite.assign(rewrite.begin(), rewrite.end());
+    return entries;
+}
+
 void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int firstPage, int pageCount)
 {
-    if (!IsValid(writer) || !writer->pagesAdded)
+    if (!IsValid(writer))
+        return;
+    const std::vector<int> toRewrite = std::move(writer->leafPagesToRewrite);
+    writer->leafPagesToRewrite.clear();
+    if (!writer->pagesAdded && toRewrite.empty())
         return;
     const long leafNumber = ObjectNumber(writer, writer->pageNodes[static_cast<std::size_t>(leafIndex)]);
     XRef *xref = source.xref();
     for (int page = firstPage; page < firstPage + pageCount; ++page) {
+        // Without blank pages added, only the pages the leaf cannot pass their attributes to.
+        if (!writer->pagesAdded && !std::binary_search(toRewrite.begin(), toRewrite.end(), page))
+            continue;
         const long id = writer->pageIds[static_cast<std::size_t>(page)];
         const long number = ObjectNumber(writer, id);
         if (id > 0) {
@@ -551,11 +699,13 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
         // A source page: its latest version, with the new leaf as its parent.
         std::string text;
         const int generation = writer->pageGenerations[static_cast<std::size_t>(page)];
+        const Ref ref{static_cast<int>(number), generation};
         const std::optional<std::string> rewritten = RewrittenSourceText(writer, number);
+        Object pageObject(objNull);
         if (rewritten) {
             text = *rewritten;
         } else {
-            Object pageObject = FetchChecked(xref, Ref{static_cast<int>(number), generation});
+            pageObject = FetchChecked(xref, ref);
             if (!pageObject.isDict())
                 continue;
             text = std::to_string(number) + " " + std::to_string(generation) + " obj ";
@@ -571,21 +721,8 @@ void WritePagesOfLeaf(Writer *writer, SourceDocument &source, int leafIndex, int
             continue;
         if (!rewritten) {
             // The old parent no longer passes anything down: the page keeps what it inherited.
-            const Ref ref{static_cast<int>(number), generation};
-            Object pageObject = FetchChecked(xref, ref);
-            AddInheritedAttributes(writer, xref, pageObject, SourcePageRotation(writer, source, ref), text, open);
-            if (!FindDictEntry(text, open, "Resources")) {
-                Object inherited = InheritedResources(xref, pageObject);
-                if (inherited.isRef() || inherited.isDict()) {
-                    std::string resources;
-                    SerializeOptions options;
-                    options.xref = xref;
-                    options.objectNumber = number;
-                    options.objectGeneration = generation;
-                    SerializeSourceObject(writer, inherited, resources, options);
-                    text.insert(open + 2, "/Resources " + resources);
-                }
-            }
+            const PageAttributes attributes = UnstampedPageAttributes(writer, source, ref, pageObject);
+            GiveInheritedAttributes(writer, xref, ref, pageObject, attributes, true, text, open);
         }
         SetParent(writer, text, open, leafNumber);
         WriteRewrittenSourceObject(writer, number, generation, text);

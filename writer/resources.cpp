@@ -18,6 +18,14 @@ int AddXObject(Writer *writer, long objectId, int imageSlot)
     return static_cast<int>(writer->xobjects.size()) - 1;
 }
 
+int AddFormXObject(Writer *writer, long objectId)
+{
+    if (!IsValid(writer))
+        return -1;
+    writer->xobjects.push_back({objectId, kXObjectForm, -1});
+    return static_cast<int>(writer->xobjects.size()) - 1;
+}
+
 void MarkXObjectUsed(Writer *writer, int index)
 {
     if (!IsValid(writer) || index < 0 || static_cast<std::size_t>(index) >= writer->xobjects.size())

@@ -12,16 +12,19 @@ struct Writer;
 enum XObjectFlags : int {
     kXObjectImage = 1,
     kXObjectUsedOnPage = 2,
+    kXObjectForm = 4,   // a form of ours: a page's own content, moved out of the stamps' way
 };
 
 struct XObjectEntry {
     long objectId;    // local id of the image object
     int flags;
-    int imageSlot;    // the image table slot that wrote it
+    int imageSlot;    // the image table slot that wrote it (-1 for a form)
 };
 
 // Enters an image object in the XObject table and returns its index.
 int AddXObject(Writer *writer, long objectId, int imageSlot);
+// Enters a form object in the XObject table and returns its index.
+int AddFormXObject(Writer *writer, long objectId);
 // Marks an XObject as used on the current page.
 void MarkXObjectUsed(Writer *writer, int index);
 // Marks a font of the font table as used on the current page.

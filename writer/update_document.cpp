@@ -98,7 +98,7 @@ void WriteXrefEntry(Writer *writer, long number, std::int64_t offset, int genera
     WriteText(writer, " n\r\r");
 }
 
-// After each leaf of an update that gained pages: the pages with their new parent.
+// After each leaf: the pages that get it as their new parent.
 void WriteLeafPages(Writer *writer, int leafIndex, int firstPage, int pageCount)
 {
     if (writer->sourceDocument)
@@ -344,7 +344,7 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         // megabytes; they go out in buffer-sized pieces instead of growing the buffer.
         writer->flags |= kFlushBeforeGrowing;
         fonts::WriteFontObjects(writer);
-        long root = WritePageTree(writer, PageTreeForm::Update, writer->pagesAdded ? WriteLeafPages : nullptr);
+        long root = WritePageTree(writer, PageTreeForm::Update, WriteLeafPages, InheritedLeafEntries);
 
         std::int64_t infoOffset = CurrentPosition(writer);
         long infoNumber = data.infoNumber;

@@ -144,7 +144,9 @@ void ResetWriter(Writer *writer)
     writer->rewrittenObjects.clear();
     writer->pagesAdded = false;
     writer->rewrittenSourceTexts.clear();
-    writer->inheritedBoxes.clear();
+    writer->inheritance.reset();
+    writer->pageHolds.clear();
+    writer->leafPagesToRewrite.clear();
     writer->rootId = 0;
     writer->infoId = 0;
     writer->info.Clear();

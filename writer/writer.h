@@ -39,6 +39,7 @@ namespace writer {
 
 struct Writer;
 struct SourceDocument;
+class InheritanceLookup;
 
 constexpr std::uint32_t kWriterMagic = 0x126960A1;
 
@@ -164,8 +165,15 @@ struct Writer {
         std::size_t size = 0;
     };
     std::unordered_map<long, WrittenText> rewrittenSourceTexts;
-    // Box texts pages inherit, by their /Parent's object number (see page_update.cpp).
-    std::unordered_map<long, std::string> inheritedBoxes;
+    // Which nodes of the source's tree give its pages their inherited attributes; made
+    // when first needed (see page_inheritance.h).
+    std::unique_ptr<InheritanceLookup, void (*)(InheritanceLookup *)> inheritance{nullptr, nullptr};
+    // The inheritable attributes (InheritableBit) that each rewritten source page holds
+    // itself, by object number: a leaf node of ours may pass on only what they lack.
+    std::unordered_map<long, unsigned> pageHolds;
+    // Source pages of the leaf being written that get their inherited attributes given
+    // to them, since the leaf cannot pass them on (list indexes).
+    std::vector<int> leafPagesToRewrite;
     SourceDocument *sourceDocument = nullptr; // the update's source (borrowed)
     SourcePageTree sourcePageTree;
 

@@ -171,6 +171,7 @@ FileResult BatchRun::StampFile(std::size_t row)
     }
 
     engine::Stamper stamper;
+    stamper.SetResultCheck(settings_.checkResults);
     const int opened = OpenWithPassword(stamper, destination, entry.password, engine::kOpenForStamping);
     if (opened < 1)
         return failed(OpenFailure(opened));

@@ -57,6 +57,9 @@ struct BatchSettings {
     std::vector<StampRecord> stamps;     // the enabled stamps, in drawing order
     // Between "Stamping.." and "Stamping..." (the window shows each step; a terminal needs none).
     std::chrono::milliseconds stepPause{0};
+    // Every written result is read back and compared with its document before its row says
+    // "Succeed."; one that differs is undone and fails.
+    bool checkResults = true;
     // Where pictures of image stamps are converted (in private folders made inside it); empty:
     // $TMPDIR, or /tmp.
     std::filesystem::path temporaryFolder;
