@@ -1,6 +1,8 @@
 #include "cli/job.h"
 
 #include "app/core/document_open.h"
+#include "app/core/installed_font_check.h"
+#include "app/core/page_range_parser.h"
 #include "cli/password.h"
 #include "cli/printable.h"
 #include "engine/stamper.h"
@@ -138,8 +140,21 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     job.settings.outputFolder = options.output.value_or(fs::path(settings.outputFolder));
     job.settings.pages = options.pages.value_or(settings.pages);
     job.settings.checkResults = options.checkResults;
+    if (!options.pages && job.settings.pages.selection == app::PageSelection::Custom) {
+        // Refused as --pages with the same text would be, rather than stamping no page.
+        app::PageRangeParser parser;
+        if (!parser.Parse(job.settings.pages.customPages, 1))
+            return Bad("the custom page range '" + job.settings.pages.customPages + "' of the profile " +
+                       Quoted(profilePath) + ": " + parser.Error() +
+                       ". Correct it on the Page Range page of the desktop program's settings, or give --pages.");
+    }
     if (options.textStamp) {
         job.settings.stamps = {*options.textStamp};
+        if (options.textStamp->sfont != 0) {
+            const app::InstalledFontCheck font = app::CheckInstalledFont(options.textStamp->syfont);
+            if (!font.installed)
+                job.notes.push_back(app::FontNotInstalledNote(options.textStamp->syfont, font));
+        }
     } else {
         job.settings.stamps = profile.LoadEnabledStamps();
         if (job.settings.stamps.empty())

@@ -21,6 +21,7 @@ struct Job {
     std::vector<app::FileEntry> files;
     std::vector<RowNote> rows;  // one per file
     app::BatchSettings settings;
+    std::vector<std::string> notes;  // worth knowing before the run, not stopping it
 };
 
 // Reads the profile, checks the output folder and lists the files: a file as given, a folder

@@ -44,6 +44,10 @@ int main(int argc, char **argv)
     if (const auto *error = std::get_if<cli::UsageError>(&prepared))
         return UsageFailure(*error);
     cli::Job &job = std::get<cli::Job>(prepared);
+    if (!options.quiet) {
+        for (const std::string &note : job.notes)
+            std::fprintf(stderr, "plattero-cli: note: %s\n", note.c_str());
+    }
 
     cli::TerminalReport report(job.files, std::move(job.rows), job.settings.mode, options.quiet);
     const std::size_t jobs = options.jobs == 0 ? cli::ProcessorCount() : options.jobs;

@@ -172,10 +172,13 @@ std::variant<app::StampRecord, UsageError> BuildTextStamp(const std::map<std::st
         const auto comma = value.find(',');
         const auto x = comma == std::string::npos ? std::nullopt : ParseInt(std::string_view(value).substr(0, comma));
         const auto y = comma == std::string::npos ? std::nullopt : ParseInt(std::string_view(value).substr(comma + 1));
-        if (!x || !y || *x < 0 || *y < 0)
+        // Negative values move left and up. No page is larger than 14400 points a side.
+        constexpr int kLargestOffset = 14400;
+        const auto within = [&](const std::optional<int> &v) { return v && *v >= -kLargestOffset && *v <= kLargestOffset; };
+        if (!within(x) || !within(y))
             return Bad("--offset '" + value +
-                       "' is not an offset: give two whole numbers of points, 0 or more, to the right and "
-                       "downward, e.g. --offset 20,10.");
+                       "' is not an offset: give two whole numbers of points from -14400 to 14400, to the right "
+                       "and downward (negative: left and upward), e.g. --offset 20,10 or --offset -10,-5.");
         stamp.soffx = std::to_string(*x);
         stamp.soffy = std::to_string(*y);
     }
@@ -322,14 +325,16 @@ Quick text stamp (instead of the profile's stamps):
   --text TEXT          the text; \p page number, \c page count, \d date, \t time,
                        \f file name, \n line break
   --font NAME          a standard font (Times-Roman, Helvetica, Courier-Bold, ...)
-                       or an installed font (default: Times-Roman)
+                       or an installed font (default: Times-Roman); a name that
+                       is not installed is noted, and another font is used
   --size POINTS        font size (default: 12)
   --color RRGGBB       text colour in hex (default: FF0000, red)
   --position POS       top-left, top-center, top-right, center-left, center,
                        center-right, bottom-left, bottom-center, bottom-right
                        (default: top-left)
   --rotate DEGREES     counterclockwise (default: 0)
-  --offset X,Y         move right by X and down by Y points (default: 0,0)
+  --offset X,Y         move right by X and down by Y points; negative values
+                       move left and up, e.g. --offset -10,-5 (default: 0,0)
   --underlay           draw below the page content instead of above it
 
 Protected files: the document open password is read from

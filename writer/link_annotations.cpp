@@ -51,7 +51,10 @@ void WriteBorder(Writer *writer, const BorderSettings &border)
     if (!dashed && border.width == 1 && border.color == std::array<double, 3>{0, 0, 0} &&
         border.dash == std::array<double, 2>{3, 3})
         return;
+    // /W in the border style: without it a reader takes a width of 1 and frames the link, even
+    // though /Border says 0.
     WriteText(writer, "/BS <</Type/Border ");
+    WriteFormatted(writer, "/W %f ", border.width);
     if (dashed) {
         WriteText(writer, "/S/D ");
         WriteFormatted(writer, "/D[%f %f] ", border.dash[0], border.dash[1]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <system_error>
 
 namespace app {
@@ -146,6 +147,13 @@ int TextNumber(std::string_view text)
         value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
     }
     return static_cast<int>(value);
+}
+
+int SignedTextNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        return -TextNumber(text.substr(1));
+    return TextNumber(text);
 }
 
 StampRecord DefaultStamp(StampDefaults reader)
@@ -337,6 +345,29 @@ bool Profile::DeleteStamps(std::vector<int> rows) const
             const std::string section = StampSection(static_cast<int>(i));
             for (const StampKey &key : kStampKeys)
                 WriteStampKey(doc, section, key, kept[i]);
+        }
+    });
+}
+
+bool Profile::SwapStamps(int a, int b) const
+{
+    const int count = ReadStampCount(-1);
+    if (a == b || a < 0 || b < 0 || a >= count || b >= count)
+        return false;
+    return ini_.Update([&](IniDocument &doc) {
+        const std::string first = StampSection(a);
+        const std::string second = StampSection(b);
+        const auto put = [&doc](const std::string &section, std::string_view key, const std::optional<std::string> &value) {
+            if (value)
+                doc.WriteString(section, key, *value);
+            else
+                doc.DeleteKey(section, key);
+        };
+        for (const StampKey &key : kStampKeys) {
+            const std::optional<std::string> fromFirst = doc.Find(first, key.name);
+            const std::optional<std::string> fromSecond = doc.Find(second, key.name);
+            put(first, key.name, fromSecond);
+            put(second, key.name, fromFirst);
         }
     });
 }

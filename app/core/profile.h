@@ -70,8 +70,8 @@ struct StampRecord {
     std::int32_t spos = 0;     // 0..8: top-left, top-center, top-right, center-left, center,
                                // center-right, bottom-left, bottom-center, bottom-right
     std::string srotate;       // short, number: degrees, 0 to 360
-    std::string soffx;         // short, number: horizontal offset
-    std::string soffy;         // short, number: vertical offset
+    std::string soffx;         // short, signed number: horizontal offset (right; negative: left)
+    std::string soffy;         // short, signed number: vertical offset (down; negative: up)
     std::int32_t soverlay = 0; // 0 overlay (above the page content), 1 underlay
 
     bool operator==(const StampRecord &) const = default;
@@ -80,6 +80,9 @@ struct StampRecord {
 // The integer of a text field: the value of its leading decimal digits, 0 when it has none
 // ("abc" -> 0, "12pt" -> 12, "-5" -> 0); values beyond the int range read as INT_MAX.
 int TextNumber(std::string_view text);
+// The integer of an offset field (soffx, soffy), which may move a stamp left or up: TextNumber
+// after an optional leading '-' ("-10" -> -10, "-" -> 0, "+3" -> 0); at most INT_MAX either way.
+int SignedTextNumber(std::string_view text);
 
 // Whose defaults the keys missing from a stamp section take.
 enum class StampDefaults {
@@ -189,6 +192,12 @@ public:
     // each is rewritten, after stCount = the new count. Sections from the new count on stay in the
     // file, where nothing reads them.
     bool DeleteStamps(std::vector<int> rows) const;
+
+    // Exchanges the stamps numbered a and b (both below stCount), which changes the order in which
+    // they are drawn: every key of one section takes the other's value as it stands in the file,
+    // a key missing from one is removed from the other. False, writing nothing, for numbers
+    // outside 0 .. stCount - 1 or a == b.
+    bool SwapStamps(int a, int b) const;
 
 private:
     platform::IniFile ini_;

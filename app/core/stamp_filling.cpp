@@ -57,8 +57,8 @@ void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::Text
     params.boxHeight = 0;
     params.reserved2 = -1;
     params.alignment = Saturated(static_cast<long long>(engine::kAlignLeft) + stamp.salign);
-    params.offsetX = TextNumber(stamp.soffx);
-    params.offsetY = TextNumber(stamp.soffy);
+    params.offsetX = SignedTextNumber(stamp.soffx);
+    params.offsetY = SignedTextNumber(stamp.soffy);
     params.action = stamp.sact;
     params.link = texts.link.c_str();
     params.targetPage = TextNumber(stamp.stopage);
@@ -81,8 +81,8 @@ void FillImageStamp(const StampRecord &stamp, const std::string &convertedPictur
         params.width = picture.width;
         params.height = picture.height;
     }
-    params.offsetX = TextNumber(stamp.soffx);
-    params.offsetY = TextNumber(stamp.soffy);
+    params.offsetX = SignedTextNumber(stamp.soffx);
+    params.offsetY = SignedTextNumber(stamp.soffy);
     params.rotation = TextNumber(stamp.srotate);
     params.layer = stamp.soverlay;
     params.action = stamp.sact;
@@ -99,8 +99,8 @@ void FillLineStamp(const StampRecord &stamp, engine::LineStampParams &params)
     params.reserved4 = code;
     params.color = stamp.slcolor;
     params.lineWidth = TextNumber(stamp.slw);
-    params.offsetX = TextNumber(stamp.soffx);
-    params.offsetY = TextNumber(stamp.soffy);
+    params.offsetX = SignedTextNumber(stamp.soffx);
+    params.offsetY = SignedTextNumber(stamp.soffy);
     params.rotation = TextNumber(stamp.srotate);
     params.layer = stamp.soverlay;
     const int percent = TextNumber(stamp.slzoom);

@@ -4,23 +4,23 @@
 
 namespace gui {
 
+bool CustomRangeKeyFilter::IsRangeCharacter(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('-') ||
+           c == QLatin1Char(' ');
+}
+
 bool CustomRangeKeyFilter::Passes(const QKeyEvent &event)
 {
-    if (event.modifiers() & Qt::ShiftModifier)
-        return false;
-    const int key = event.key();
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) // main keyboard and keypad alike
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return true;
-    switch (key) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Minus: // main keyboard and keypad
-    case Qt::Key_Comma:
-    case Qt::Key_Semicolon:
-        return true;
-    default:
-        return false;
+    const QString text = event.text();
+    for (const QChar c : text) {
+        // Backspace, Delete, arrows, Home, End and Tab type nothing printable.
+        if (c.isPrint() && !IsRangeCharacter(c))
+            return false;
     }
+    return true;
 }
 
 bool CustomRangeKeyFilter::eventFilter(QObject *watched, QEvent *event)
@@ -28,6 +28,11 @@ bool CustomRangeKeyFilter::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && !Passes(*static_cast<QKeyEvent *>(event)))
         return true; // discarded before the field sees it
     return QObject::eventFilter(watched, event);
+}
+
+CustomRangeValidator::CustomRangeValidator(QObject *parent)
+    : QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9, -]*")), parent)
+{
 }
 
 } // namespace gui

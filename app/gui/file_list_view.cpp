@@ -2,6 +2,7 @@
 
 #include "app/gui/dialog_units.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -32,6 +33,32 @@ FileListView::FileListView(QWidget *parent) : QTreeWidget(parent)
         headerItem()->setTextAlignment(column, column == kFileColumn ? Qt::AlignLeft | Qt::AlignVCenter
                                                                      : Qt::AlignCenter);
     }
+    fileColumnWidth_ = columnWidth(kFileColumn);
+    // "/home/me/…/reports/2024-03.pdf": the end of a path is the file's name.
+    setTextElideMode(Qt::ElideMiddle);
+}
+
+QString FileListView::FileKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+bool FileListView::Contains(const QString &path) const { return keys_.contains(FileKey(path)); }
+
+void FileListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    FitFileColumn();
+}
+
+void FileListView::FitFileColumn()
+{
+    int others = 0;
+    for (int column = kSizeColumn; column <= kStatusColumn; ++column)
+        others += columnWidth(column);
+    setColumnWidth(kFileColumn, std::max(fileColumnWidth_, viewport()->width() - others));
 }
 
 int FileListView::AppendRow(app::FileEntry entry, const QString &file, const QString &size, const QString &pages,
@@ -40,6 +67,10 @@ int FileListView::AppendRow(app::FileEntry entry, const QString &file, const QSt
     auto *item = new QTreeWidgetItem(this, QStringList{file, size, pages, status});
     for (int column = kSizeColumn; column <= kStatusColumn; ++column)
         item->setTextAlignment(column, Qt::AlignCenter);
+    item->setToolTip(kFileColumn, file);
+    const QString key = FileKey(file);
+    item->setData(kFileColumn, Qt::UserRole, key);
+    keys_.insert(key);
     entries_.push_back(std::move(entry));
     return RowCount() - 1;
 }
@@ -53,7 +84,9 @@ void FileListView::RemoveRows(std::vector<int> rows)
         const int row = *it;
         if (row < 0 || row >= RowCount())
             continue;
-        delete takeTopLevelItem(row);
+        QTreeWidgetItem *item = takeTopLevelItem(row);
+        keys_.remove(item->data(kFileColumn, Qt::UserRole).toString());
+        delete item;
         entries_.erase(entries_.begin() + row);
     }
 }
@@ -62,6 +95,7 @@ void FileListView::ClearRows()
 {
     clear();
     entries_.clear();
+    keys_.clear();
 }
 
 QString FileListView::Cell(int row, Column column) const

@@ -1,9 +1,13 @@
 // The main window's file list: one row per listed file, and the FileEntry of each row kept in
-// step with the rows (entry i belongs to row i), since the run reads the entries.
+// step with the rows (entry i belongs to row i), since the run reads the entries. A file is
+// listed once: the list knows every listed file by its canonical path. The File column takes
+// the room the other columns leave and shows long paths elided in the middle, so that the file's
+// name stays visible; the whole path is the cell's tooltip.
 #pragma once
 
 #include "app/core/batch_run.h"
 
+#include <QSet>
 #include <QTreeWidget>
 
 #include <vector>
@@ -20,6 +24,11 @@ public:
     int RowCount() const { return topLevelItemCount(); }
     const std::vector<app::FileEntry> &Entries() const { return entries_; }
     app::FileEntry &Entry(int row) { return entries_.at(static_cast<std::size_t>(row)); }
+
+    // Whether the file at path (however it is spelled) is listed.
+    bool Contains(const QString &path) const;
+    // The name a file is known by: its canonical path, or its absolute path when it is gone.
+    static QString FileKey(const QString &path);
 
     // Appends a row and its entry; answers the new row.
     int AppendRow(app::FileEntry entry, const QString &file, const QString &size, const QString &pages,
@@ -47,10 +56,15 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void FitFileColumn();
+
     std::vector<app::FileEntry> entries_;
+    QSet<QString> keys_;  // FileKey of every row
+    int fileColumnWidth_ = 0;  // the File column's width when the list has its first size
     bool running_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/gui/image_stamp_editor.h"
 
+#include "app/core/magick_image_converter.h"
 #include "app/gui/action_controls.h"
 #include "app/gui/path_text.h"
 #include "app/gui/preview_drawing.h"
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace gui {
 
@@ -159,9 +161,20 @@ void ImageStampEditor::TakeControls()
 
 bool ImageStampEditor::CheckBeforeSaving()
 {
-    if (!pathField_->text().isEmpty())
+    if (pathField_->text().isEmpty()) {
+        QMessageBox::critical(this, tr("Corvane Plattero"), tr("Please check image path."));
+        return false;
+    }
+    // Decoded as a run decodes it, so that a stamp that would be left out of every file is not saved.
+    const QTemporaryDir scratch;
+    const app::ConversionResult converted =
+        scratch.isValid() ? app::MagickImageConverter().Convert(ToPath(pathField_->text()),
+                                                                ToPath(scratch.filePath(QStringLiteral("check.jpg"))))
+                          : app::ConversionResult{};
+    if (converted.outcome == app::ConversionOutcome::Converted)
         return true;
-    QMessageBox::critical(this, tr("Corvane Plattero"), tr("Please check image path."));
+    const std::string reason = scratch.isValid() ? converted.message : "no temporary folder to decode it in";
+    Refuse(tr("The picture %1 cannot be used: %2.").arg(pathField_->text(), FromUtf8(reason)), pathField_);
     return false;
 }
 
@@ -191,8 +204,8 @@ void ImageStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
     // Larger than the frame: cut to the frame's size.
     if (shown.width() > frame.width() || shown.height() > frame.height())
         shown = shown.copy(0, 0, std::min(shown.width(), frame.width()), std::min(shown.height(), frame.height()));
-    const QPoint origin = PlaceInFrame(frame, shown.size(), record_.spos, app::TextNumber(record_.soffx),
-                                       app::TextNumber(record_.soffy));
+    const QPoint origin = PlaceInFrame(frame, shown.size(), record_.spos, app::SignedTextNumber(record_.soffx),
+                                       app::SignedTextNumber(record_.soffy));
     painter.drawImage(origin, shown);
 }
 

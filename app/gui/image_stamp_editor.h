@@ -1,4 +1,5 @@
-// The image stamp editor: the picture file, its size or a custom size, and the click action.
+// The image stamp editor: the picture file, its size or a custom size, and the click action. OK
+// refuses an empty path and a picture the run could not decode.
 #pragma once
 
 #include "app/gui/stamp_editor.h"

@@ -129,7 +129,7 @@ void LineStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
     const int row = position / 3;
     const double x = column == 0 ? 0 : column == 1 ? frame.width() / 2.0 - length / 2 : frame.width() - length;
     const double y = row == 0 ? 0 : row == 1 ? frame.height() / 2.0 - width / 2 : frame.height() - width;
-    const QRectF line(x + app::TextNumber(record_.soffx), y + app::TextNumber(record_.soffy), length, width);
+    const QRectF line(x + app::SignedTextNumber(record_.soffx), y + app::SignedTextNumber(record_.soffy), length, width);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(line.center());

@@ -14,10 +14,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Plattero"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
 
-    // Another copy is running: end at once, showing nothing.
+    // Another copy is running: it shows its window, and this one ends at once, showing nothing.
     gui::SingleInstance instance;
-    if (!instance.Acquire())
+    if (!instance.Acquire()) {
+        instance.ActivateRunning();
         return 0;
+    }
 
     // A file size limit makes a write fail (and its update be undone) instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -25,6 +27,7 @@ int main(int argc, char *argv[])
     const engine::PopplerGlobalsScope popplerGlobals;
     QApplication::setWindowIcon(gui::AppIcon());
     gui::MainWindow window;
+    QObject::connect(&instance, &gui::SingleInstance::activationRequested, &window, &gui::MainWindow::BringToFront);
     window.show();
     return QApplication::exec();
 }

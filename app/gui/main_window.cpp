@@ -3,6 +3,7 @@
 #include "app/core/document_open.h"
 #include "app/core/magick_image_converter.h"
 #include "app/gui/dialog_units.h"
+#include "app/gui/edge_anchors.h"
 #include "app/gui/file_list_view.h"
 #include "app/gui/icons.h"
 #include "app/gui/password_dialog.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,9 +62,8 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setWindowTitle(tr("Corvane Plattero"));
     setWindowIcon(AppIcon());
-    // A minimise box but no maximise box: the window has a fixed size.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
 
     CreateControls();
@@ -83,7 +84,9 @@ void MainWindow::CreateControls()
     auto *client = new QWidget(this);
     setCentralWidget(client);
     const DialogUnits units(font());
-    client->setFixedSize(units.Size(402, 234));
+    // The layout's size is the least the window takes; what it gains goes to the file list.
+    client->setMinimumSize(units.Size(402, 234));
+    client->resize(client->minimumSize());
 
     const auto largeButton = [&](const QString &text, const QIcon &icon, const char *name, int x) {
         auto *button = new QPushButton(icon, text, client);
@@ -140,13 +143,24 @@ void MainWindow::CreateControls()
     startButton_->setText(tr("Start Stamping"));
     startButton_->setEnabled(false);
     units.Place(startButton_, 310, 183, 85, 46);
+
+    auto *anchors = new EdgeAnchors(client, client->minimumSize());
+    using A = EdgeAnchors;
+    anchors->Add(helpButton_, A::kFollowRight);
+    anchors->Add(fileList_, A::kStretchRight | A::kStretchDown);
+    anchors->Add(group, A::kFollowBottom | A::kStretchRight);
+    for (QWidget *below : {static_cast<QWidget *>(modeCombo_), static_cast<QWidget *>(browseButton_),
+                           static_cast<QWidget *>(exploreButton_)})
+        anchors->Add(below, A::kFollowBottom);
+    anchors->Add(folderField_, A::kFollowBottom | A::kStretchRight);
+    anchors->Add(startButton_, A::kFollowRight | A::kFollowBottom);
 }
 
 void MainWindow::CreateStatusLine()
 {
     const DialogUnits units(font());
     QStatusBar *line = statusBar();
-    line->setSizeGripEnabled(false);
+    line->setSizeGripEnabled(true);
     filesCountLabel_ = new QLabel(line);
     filesCountLabel_->setObjectName(QStringLiteral("filesCountLabel"));
     filesCountLabel_->setFixedWidth(units.X(130));
@@ -163,13 +177,18 @@ void MainWindow::CreateStatusLine()
     // The panes start where the window's controls do.
     for (QWidget *pane : {static_cast<QWidget *>(filesCountLabel_), static_cast<QWidget *>(selectedLabel_)})
         pane->setContentsMargins(units.X(5) - 2, 0, 0, 0);
+    // Where the progress bar stands during a run: what the last run did.
+    summaryLabel_ = new QLabel(line);
+    summaryLabel_->setObjectName(QStringLiteral("summaryLabel"));
     line->addWidget(filesCountLabel_);
     line->addWidget(selectedLabel_);
     line->addWidget(progressBar_);
+    line->addWidget(summaryLabel_, 1);
     SetFilesCount(0);
     SetSelectedCount(0);
 
-    setFixedSize(centralWidget()->width(), centralWidget()->height() + line->sizeHint().height());
+    setMinimumSize(centralWidget()->minimumWidth(), centralWidget()->minimumHeight() + line->sizeHint().height());
+    resize(minimumSize());
 }
 
 void MainWindow::ConnectSignals()
@@ -193,6 +212,7 @@ void MainWindow::ConnectSignals()
     connect(runSignals_, &RunSignals::rowSelected, this, &MainWindow::OnRowSelected, Qt::QueuedConnection);
     connect(runSignals_, &RunSignals::rowStatus, this, &MainWindow::OnRowStatus, Qt::QueuedConnection);
     connect(runSignals_, &RunSignals::progress, this, &MainWindow::OnProgress, Qt::QueuedConnection);
+    connect(runSignals_, &RunSignals::fileDone, this, &MainWindow::OnFileDone, Qt::QueuedConnection);
     batchRun_ = std::make_unique<app::BatchRun>(*runSignals_, std::make_unique<app::MagickImageConverter>());
 }
 
@@ -234,6 +254,8 @@ bool MainWindow::AddPdfFile(const QString &path)
         return false;
     const qint64 bytes = file.size();
     file.close();
+    if (fileList_->Contains(path))
+        return false; // listed already, with its password
 
     const std::filesystem::path filePath = ToPath(path);
     app::ProbeResult probe = app::ProbeFile(filePath, defaultPassword_);
@@ -506,7 +528,22 @@ void MainWindow::OnStartOrStop()
     }
     if (fileList_->RowCount() == 0)
         return;
+    if (stamps_.empty()) {
+        // A run would only copy the files.
+        QMessageBox::information(this, tr("Corvane Plattero"),
+                                 tr("No stamp is enabled, so nothing was stamped.\nAdd a stamp or tick one in "
+                                    "Settings, on the Stamp List page."));
+        return;
+    }
     mode_ = modeCombo_->currentIndex();
+
+    // What this run does shows from the start: the last run's results go.
+    for (int row = 0; row < fileList_->RowCount(); ++row)
+        fileList_->SetCell(row, FileListView::kStatusColumn, InitialStatus(row));
+    counts_ = RunCounts{};
+    counts_.files = fileList_->RowCount();
+    summaryLabel_->clear();
+    summaryLabel_->setVisible(false);
 
     app::BatchSettings settings;
     settings.mode = static_cast<app::OutputMode>(mode_);
@@ -539,6 +576,53 @@ void MainWindow::OnRunningChanged(bool running)
     SetIdleControlsEnabled(true);
     runActive_ = false;
     fileList_->SetRunning(false);
+
+    const bool stopped = counts_.done < counts_.files;
+    QString summary = (stopped ? tr("Stopped: %1 stamped, %2 failed, %3 skipped")
+                               : tr("Done: %1 stamped, %2 failed, %3 skipped"))
+                          .arg(counts_.stamped)
+                          .arg(counts_.failed)
+                          .arg(counts_.skipped);
+    if (stopped)
+        summary += tr(", %1 not reached").arg(counts_.files - counts_.done);
+    summaryLabel_->setText(summary);
+    summaryLabel_->setToolTip(summary); // whole, also when the window is too narrow for it
+    summaryLabel_->setVisible(true);
+}
+
+void MainWindow::OnFileDone(int /*row*/, int outcome)
+{
+    ++counts_.done;
+    switch (static_cast<app::FileOutcome>(outcome)) {
+    case app::FileOutcome::Succeeded:
+        ++counts_.stamped;
+        break;
+    case app::FileOutcome::Failed:
+        ++counts_.failed;
+        break;
+    case app::FileOutcome::Skipped:
+        ++counts_.skipped;
+        break;
+    default:
+        --counts_.done; // not reached
+        break;
+    }
+}
+
+QString MainWindow::InitialStatus(int row) const
+{
+    const std::vector<app::FileEntry> &entries = fileList_->Entries();
+    const bool locked = row >= 0 && static_cast<std::size_t>(row) < entries.size() &&
+                        entries[static_cast<std::size_t>(row)].pageCount == 0;
+    return FromUtf8(locked ? app::kStatusIncorrectPassword : app::kStatusReady);
+}
+
+void MainWindow::BringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::OnRowSelected(int row) { fileList_->SelectOnly(row); }

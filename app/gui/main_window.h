@@ -1,5 +1,7 @@
 // The program's one window: the list of PDF files to stamp, the output mode and folder, the
-// counters, and the buttons that add and remove files, open the settings and start the run.
+// counters, and the buttons that add and remove files, open the settings and start the run. It
+// may be resized; the list takes the room it gains. A file is listed once. Each run starts with
+// every row back at its first status and ends with a summary in the status line.
 //
 // The file list lives only in memory. The window reads the profile when it opens (output mode and
 // folder, default open password, page selection, enabled stamps) and after the settings were
@@ -36,8 +38,8 @@ public:
     ~MainWindow() override;
 
     // Probes one file and lists it when it is a PDF document with pages, or a protected one whose
-    // password is not known; asks for the password when the default one does not open it.
-    // Answers whether a row was added.
+    // password is not known; asks for the password when the default one does not open it. A file
+    // already listed is neither probed nor listed again. Answers whether a row was added.
     bool AddPdfFile(const QString &path);
     // What the Add dialog does with the files chosen in it; remembers the last one in "AddFile".
     void AddFiles(const QStringList &paths);
@@ -55,6 +57,8 @@ public:
     std::unique_ptr<QMenu> BuildContextMenu();
 
 public slots:
+    // A later start of the program: the window comes to the front, out of the task bar.
+    void BringToFront();
     void OnAdd();
     void OnAddFolder();
     void OnRemove();
@@ -90,6 +94,9 @@ private:
     void OnRowSelected(int row);
     void OnRowStatus(int row, const QString &text);
     void OnProgress(int percent);
+    void OnFileDone(int row, int outcome);
+    // The row's text before any run: "Ready", or "Incorrect password" for a locked file.
+    QString InitialStatus(int row) const;
 
     app::Profile profile_;
     app::Secret defaultPassword_;
@@ -115,6 +122,17 @@ private:
     QLabel *filesCountLabel_ = nullptr;
     QLabel *selectedLabel_ = nullptr;
     QProgressBar *progressBar_ = nullptr;
+    QLabel *summaryLabel_ = nullptr;
+
+    // The outcomes of the run in progress.
+    struct RunCounts {
+        int files = 0;
+        int stamped = 0;
+        int failed = 0;
+        int skipped = 0;
+        int done = 0;
+    };
+    RunCounts counts_;
 
     RunSignals *runSignals_ = nullptr;
     std::unique_ptr<app::BatchRun> batchRun_; // after runSignals_, which it reports to

@@ -1,5 +1,6 @@
 #include "app/gui/page_range_page.h"
 
+#include "app/core/page_range_parser.h"
 #include "app/gui/custom_range_key_filter.h"
 #include "app/gui/dialog_units.h"
 #include "app/gui/path_text.h"
@@ -54,6 +55,7 @@ void PageRangePage::CreateControls()
     customField_->setObjectName(QStringLiteral("customPagesField"));
     customField_->setMaxLength(255);
     customField_->installEventFilter(new CustomRangeKeyFilter(customField_));
+    customField_->setValidator(new CustomRangeValidator(customField_));
     units.Place(customField_, 20, 87, 235, 13);
 }
 
@@ -75,6 +77,18 @@ void PageRangePage::Store() const
     choice.selection = app::PageSelectionFromValue(choices_->checkedId());
     choice.customPages = ToUtf8(customField_->text());
     profile_.WritePageChoice(choice);
+}
+
+bool PageRangePage::CheckCustomRange(QString *error) const
+{
+    if (choices_->checkedId() != static_cast<int>(app::PageSelection::Custom))
+        return true;
+    // The grammar does not depend on the page count.
+    app::PageRangeParser parser;
+    if (parser.Parse(ToUtf8(customField_->text()), 1))
+        return true;
+    *error = FromUtf8(parser.Error());
+    return false;
 }
 
 } // namespace gui

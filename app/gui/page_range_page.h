@@ -1,5 +1,6 @@
 // The settings sheet's "Page Range" page: which pages a run stamps. Written to the profile
-// ("psel", "cpages") only when the sheet is confirmed.
+// ("psel", "cpages") when the sheet is confirmed, which it refuses while a custom range chosen
+// cannot be read.
 #pragma once
 
 #include "app/core/profile.h"
@@ -18,6 +19,9 @@ public:
 
     // The sheet was confirmed.
     void Store() const;
+    // With "Custom Pages" chosen: whether the expression can be read, and when not, the
+    // parser's reason. Any other choice does not use the expression and passes.
+    bool CheckCustomRange(QString *error) const;
 
     QLineEdit *customField() const { return customField_; }
     QButtonGroup *choices() const { return choices_; }

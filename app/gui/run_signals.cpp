@@ -12,4 +12,9 @@ void RunSignals::RowStatus(std::size_t row, std::string_view text) { emit rowSta
 
 void RunSignals::Progress(int percent) { emit progress(percent); }
 
+void RunSignals::FileDone(std::size_t row, const app::FileResult &result)
+{
+    emit fileDone(static_cast<int>(row), static_cast<int>(result.outcome));
+}
+
 } // namespace gui

@@ -18,12 +18,15 @@ public:
     void RowSelected(std::size_t row) override;
     void RowStatus(std::size_t row, std::string_view text) override;
     void Progress(int percent) override;
+    void FileDone(std::size_t row, const app::FileResult &result) override;
 
 signals:
     void runningChanged(bool running);
     void rowSelected(int row);
     void rowStatus(int row, const QString &text);
     void progress(int percent);
+    // The row's outcome (app::FileOutcome as an integer).
+    void fileDone(int row, int outcome);
 };
 
 } // namespace gui

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -50,6 +51,23 @@ QLineEdit *StampEditor::AddDigitsField(int x, int y, int width)
     return field;
 }
 
+QLineEdit *StampEditor::AddOffsetField(int x, int y, int width)
+{
+    auto *field = new QLineEdit(this);
+    field->setMaxLength(4);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,3}")), field));
+    field->setToolTip(tr("Points; a negative value moves the stamp the other way"));
+    units_.Place(field, x, y, width, 12);
+    return field;
+}
+
+void StampEditor::Refuse(const QString &message, QWidget *focus)
+{
+    QMessageBox::critical(this, tr("Corvane Plattero"), message);
+    if (focus)
+        focus->setFocus();
+}
+
 void StampEditor::CreateCommonControls(int rowShift)
 {
     preview_ = new PreviewFrame(this);
@@ -73,10 +91,10 @@ void StampEditor::CreateCommonControls(int rowShift)
     units_.Place(positionCombo_, 200, 140 + rowShift, 130, 12);
 
     AddLabel(tr("Translate X"), 155, 162 + rowShift, 45);
-    offsetXField_ = AddDigitsField(200, 160 + rowShift, 40);
+    offsetXField_ = AddOffsetField(200, 160 + rowShift, 40);
     offsetXField_->setObjectName(QStringLiteral("offsetXField"));
     AddLabel(tr("Translate Y"), 245, 162 + rowShift, 45);
-    offsetYField_ = AddDigitsField(290, 160 + rowShift, 40);
+    offsetYField_ = AddOffsetField(290, 160 + rowShift, 40);
     offsetYField_->setObjectName(QStringLiteral("offsetYField"));
 
     AddLabel(tr("Layers"), 155, 182 + rowShift, 45);

@@ -1,5 +1,5 @@
-// What the three stamp editors share: the name, position, rotation, offsets and layer, the
-// preview, and OK and Cancel. An editor works on one stamp number of the profile: in edit mode
+// What the three stamp editors share: the name, position, rotation, offsets (negative ones move
+// left and up) and layer, the preview, and OK and Cancel. An editor works on one stamp number of the profile: in edit mode
 // it reads that section when it opens; "OK" writes the keys of its stamp type (and, in add mode,
 // creates the stamp first); "Cancel" writes nothing.
 #pragma once
@@ -53,6 +53,10 @@ protected:
     QLabel *AddLabel(const QString &text, int x, int y, int width);
     // An edit field that takes at most three digits.
     QLineEdit *AddDigitsField(int x, int y, int width);
+    // An offset field: at most three digits, after a minus sign for left or up.
+    QLineEdit *AddOffsetField(int x, int y, int width);
+    // Shows the editors' message about something OK cannot take (the dialog stays open).
+    void Refuse(const QString &message, QWidget *focus);
 
     // Takes every control into record_ (subclasses add theirs, calling this).
     virtual void TakeControls();

@@ -77,7 +77,7 @@ StampListPage::StampListPage(app::Profile &profile, QWidget *parent) : QWidget(p
 void StampListPage::CreateControls()
 {
     const DialogUnits units(font());
-    setMinimumSize(units.Size(277, 139));
+    setMinimumSize(units.Size(277, 154));
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("stampList"));
@@ -95,7 +95,7 @@ void StampListPage::CreateControls()
         list_->headerItem()->setTextAlignment(column, column == kNameColumn ? Qt::AlignLeft | Qt::AlignVCenter
                                                                            : Qt::AlignCenter);
     }
-    units.Place(list_, 5, 10, 210, 120);
+    units.Place(list_, 5, 10, 210, 134);
 
     const auto button = [&](const QString &text, const char *name, int y) {
         auto *pushButton = new QPushButton(text, this);
@@ -108,13 +108,24 @@ void StampListPage::CreateControls()
     addLineButton_ = button(tr("Add Line"), "addLineButton", 50);
     editButton_ = button(tr("Edit"), "editButton", 70);
     deleteButton_ = button(tr("Delete"), "deleteButton", 90);
+    moveUpButton_ = button(tr("Move Up"), "moveUpButton", 110);
+    moveDownButton_ = button(tr("Move Down"), "moveDownButton", 130);
+    moveUpButton_->setToolTip(tr("Draw the selected stamp earlier (below the stamps after it)"));
+    moveDownButton_->setToolTip(tr("Draw the selected stamp later (above the stamps before it)"));
 
     connect(addTextButton_, &QPushButton::clicked, this, [this] { OnAdd(app::kTextStamp); });
     connect(addImageButton_, &QPushButton::clicked, this, [this] { OnAdd(app::kImageStamp); });
     connect(addLineButton_, &QPushButton::clicked, this, [this] { OnAdd(app::kLineStamp); });
     connect(editButton_, &QPushButton::clicked, this, &StampListPage::OnEdit);
     connect(deleteButton_, &QPushButton::clicked, this, &StampListPage::OnDelete);
+    connect(moveUpButton_, &QPushButton::clicked, this, [this] { OnMove(-1); });
+    connect(moveDownButton_, &QPushButton::clicked, this, [this] { OnMove(1); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &StampListPage::UpdateButtons);
+    // A double-click edits the stamp it lands on.
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        list_->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        OnEdit();
+    });
 }
 
 QTreeWidgetItem *StampListPage::AppendRow(const QString &name, std::int32_t stype, std::int32_t spos, bool enabled)
@@ -145,6 +156,9 @@ void StampListPage::UpdateButtons()
     const qsizetype selected = list_->selectedItems().size();
     deleteButton_->setEnabled(selected >= 1);
     editButton_->setEnabled(selected == 1);
+    const int row = selected == 1 ? list_->indexOfTopLevelItem(list_->selectedItems().front()) : -1;
+    moveUpButton_->setEnabled(row > 0);
+    moveDownButton_->setEnabled(row >= 0 && row + 1 < list_->topLevelItemCount());
 }
 
 void StampListPage::RefreshRow(QTreeWidgetItem *item, int number, std::int32_t stype)
@@ -163,6 +177,7 @@ void StampListPage::OnAdd(std::int32_t stype)
     // The editor wrote the new section, stCount and its enabled flag.
     QTreeWidgetItem *item = AppendRow(QString(), stype, 0, true);
     RefreshRow(item, number, stype);
+    UpdateButtons();
 }
 
 void StampListPage::OnEdit()
@@ -202,6 +217,25 @@ void StampListPage::OnDelete()
     profile_.DeleteStamps(rows);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         delete list_->takeTopLevelItem(*it);
+    UpdateButtons();
+}
+
+void StampListPage::OnMove(int step)
+{
+    const QList<QTreeWidgetItem *> selected = list_->selectedItems();
+    if (selected.size() != 1)
+        return;
+    const int row = list_->indexOfTopLevelItem(selected.front());
+    const int other = row + step;
+    if (other < 0 || other >= list_->topLevelItemCount())
+        return;
+    // The sections first: the rows follow only what the profile holds.
+    if (!profile_.SwapStamps(row, other))
+        return;
+    QTreeWidgetItem *item = list_->takeTopLevelItem(row);
+    list_->insertTopLevelItem(other, item);
+    list_->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    UpdateButtons();
 }
 
 void StampListPage::Store() const

@@ -1,5 +1,6 @@
-// The settings sheet's "Stamp List" page: the stamps of the profile with their enabled flags.
-// The editors and Delete write the profile at once; the enabled flags wait for the sheet's OK.
+// The settings sheet's "Stamp List" page: the stamps of the profile with their enabled flags, in
+// the order they are drawn. The editors, Delete and the moves write the sheet's working copy of
+// the profile at once; the enabled flags are written when the sheet is confirmed.
 #pragma once
 
 #include "app/core/profile.h"
@@ -30,6 +31,8 @@ public:
     QPushButton *addLineButton() const { return addLineButton_; }
     QPushButton *editButton() const { return editButton_; }
     QPushButton *deleteButton() const { return deleteButton_; }
+    QPushButton *moveUpButton() const { return moveUpButton_; }
+    QPushButton *moveDownButton() const { return moveDownButton_; }
 
     // The cell texts of a stamp type and a position.
     static QString TypeText(std::int32_t stype);
@@ -39,6 +42,8 @@ public slots:
     void OnAdd(std::int32_t stype);
     void OnEdit();
     void OnDelete();
+    // The one selected stamp changes places with its neighbour above (-1) or below (+1).
+    void OnMove(int step);
 
 private:
     void CreateControls();
@@ -55,6 +60,8 @@ private:
     QPushButton *addLineButton_ = nullptr;
     QPushButton *editButton_ = nullptr;
     QPushButton *deleteButton_ = nullptr;
+    QPushButton *moveUpButton_ = nullptr;
+    QPushButton *moveDownButton_ = nullptr;
 };
 
 } // namespace gui

@@ -1,5 +1,6 @@
 #include "app/gui/text_stamp_editor.h"
 
+#include "app/core/installed_font_check.h"
 #include "app/gui/action_controls.h"
 #include "app/gui/color_swatch.h"
 #include "app/gui/path_text.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
@@ -41,6 +43,8 @@ const DynamicText kDynamicTexts[] = {
 };
 
 constexpr int kMaxTextLength = 255;
+// Marks the item of a stored font name that is not installed; its value is the note.
+constexpr int kNotInstalledRole = Qt::UserRole + 1;
 constexpr std::int32_t kRed = 255;
 constexpr int kCenterAlign = 1;
 
@@ -146,6 +150,13 @@ void TextStampEditor::CreateControls()
 
     action_ = new ActionControls(this, units_, record_);
 
+    // Beside OK and Cancel, under the preview.
+    fontNote_ = new QLabel(this);
+    fontNote_->setObjectName(QStringLiteral("fontNote"));
+    fontNote_->setWordWrap(true);
+    fontNote_->setVisible(false);
+    units_.Place(fontNote_, 5, 222, 225, 20);
+
     connect(textField_, &QLineEdit::textChanged, this, &TextStampEditor::Changed);
     connect(dynamicTextCombo_, &QComboBox::activated, this, &TextStampEditor::OnDynamicText);
     connect(fontKind, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -154,6 +165,7 @@ void TextStampEditor::CreateControls()
     });
     connect(standardFontCombo_, &QComboBox::currentIndexChanged, this, &TextStampEditor::Changed);
     connect(systemFontCombo_, &QComboBox::currentIndexChanged, this, &TextStampEditor::Changed);
+    connect(systemFontCombo_, &QComboBox::currentIndexChanged, this, &TextStampEditor::UpdateFontNote);
     connect(sizeField_, &QLineEdit::textChanged, this, &TextStampEditor::Changed);
     connect(alignCombo_, &QComboBox::currentIndexChanged, this, &TextStampEditor::Changed);
     connect(colorSwatch_, &ColorSwatch::clicked, this, &TextStampEditor::ChooseColor);
@@ -168,7 +180,7 @@ void TextStampEditor::FillControls()
     action_->Fill(edit);
     if (edit) {
         standardFontCombo_->setCurrentIndex(standardFontCombo_->findText(FromUtf8(record_.safont), Qt::MatchExactly | Qt::MatchCaseSensitive));
-        systemFontCombo_->setCurrentIndex(systemFontCombo_->findText(FromUtf8(record_.syfont), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        SelectSystemFont(FromUtf8(record_.syfont));
     } else {
         standardFontCombo_->setCurrentIndex(0);
         systemFontCombo_->setCurrentIndex(systemFontCombo_->findText(QStringLiteral("Arial"), Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -190,12 +202,52 @@ void TextStampEditor::OnDynamicText(int item)
     textField_->setText(textField_->text() + QLatin1String(kDynamicTexts[item].token));
 }
 
+void TextStampEditor::SelectSystemFont(const QString &name)
+{
+    int item = systemFontCombo_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item < 0 && !name.isEmpty())
+        item = systemFontCombo_->findText(name, Qt::MatchFixedString); // the same family, other case
+    if (item < 0 && !name.isEmpty()) {
+        // Kept, so that OK does not lose it; the run draws the text in another font.
+        QString note = FromUtf8(app::FontNotInstalledNote(ToUtf8(name), app::CheckInstalledFont(ToUtf8(name))));
+        note[0] = note[0].toUpper();
+        systemFontCombo_->insertItem(0, name);
+        systemFontCombo_->setItemData(0, note, kNotInstalledRole);
+        systemFontCombo_->setItemData(0, note, Qt::ToolTipRole);
+        item = 0;
+    }
+    systemFontCombo_->setCurrentIndex(item);
+}
+
+void TextStampEditor::UpdateFontNote()
+{
+    const QString note = systemFontRadio_->isChecked() ? systemFontCombo_->currentData(kNotInstalledRole).toString()
+                                                       : QString();
+    fontNote_->setText(note);
+    fontNote_->setVisible(!note.isEmpty());
+}
+
 void TextStampEditor::OnFontKind()
 {
     const bool systemFont = systemFontRadio_->isChecked();
     standardFontCombo_->setEnabled(!systemFont);
     systemFontCombo_->setEnabled(systemFont);
+    UpdateFontNote();
     Changed();
+}
+
+bool TextStampEditor::CheckBeforeSaving()
+{
+    if (record_.sfont == 1 && record_.syfont.empty()) {
+        Refuse(tr("Please choose a font in the System Font list, or choose an Adobe Font."), systemFontCombo_);
+        return false;
+    }
+    if (app::TextNumber(record_.sfsize) < 1) {
+        Refuse(tr("Please enter a font size of 1 or more."), sizeField_);
+        sizeField_->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void TextStampEditor::SetColor(const QColor &color)
@@ -248,8 +300,8 @@ void TextStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
     }
     block = Rotated(block, app::TextNumber(record_.srotate));
 
-    const QPoint origin = PlaceInFrame(frame, block.size(), record_.spos, app::TextNumber(record_.soffx),
-                                       app::TextNumber(record_.soffy));
+    const QPoint origin = PlaceInFrame(frame, block.size(), record_.spos, app::SignedTextNumber(record_.soffx),
+                                       app::SignedTextNumber(record_.soffy));
     QRect target(origin, block.size());
     // A block reaching past the right or bottom edge is squeezed to end there.
     if (target.right() >= frame.width())

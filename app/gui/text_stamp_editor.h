@@ -1,11 +1,14 @@
 // The text stamp editor: the text with its dynamic fields, the font (a standard font or an
-// installed family), size, colour, alignment, outline and click action.
+// installed family), size, colour, alignment, outline and click action. A stored font that is
+// not installed stays selectable, with a note; OK refuses "System Font" with no font chosen and
+// a size below 1.
 #pragma once
 
 #include "app/gui/stamp_editor.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QRadioButton;
 
 namespace gui {
@@ -32,12 +35,16 @@ public:
     QComboBox *alignCombo() const { return alignCombo_; }
     QCheckBox *outlineCheck() const { return outlineCheck_; }
     ActionControls *action() const { return action_; }
+    // Says when the chosen system font is not installed (another font is drawn in its place).
+    QLabel *fontNote() const { return fontNote_; }
 
     // The colour picker confirmed this colour.
     void SetColor(const QColor &color);
 
 protected:
     void TakeControls() override;
+    // Refuses "System Font" without a font and a size that is not a positive number.
+    bool CheckBeforeSaving() override;
     void PaintPreview(QPainter &painter, const QSize &frame) override;
 
 private:
@@ -46,6 +53,9 @@ private:
     void OnDynamicText(int item);
     void OnFontKind();
     void ChooseColor();
+    // Selects the stored installed font; a name that is not installed joins the list, marked.
+    void SelectSystemFont(const QString &name);
+    void UpdateFontNote();
 
     QLineEdit *textField_ = nullptr;
     QComboBox *dynamicTextCombo_ = nullptr;
@@ -58,6 +68,7 @@ private:
     QComboBox *alignCombo_ = nullptr;
     QCheckBox *outlineCheck_ = nullptr;
     ActionControls *action_ = nullptr;
+    QLabel *fontNote_ = nullptr;
 };
 
 } // namespace gui

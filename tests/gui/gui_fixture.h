@@ -14,12 +14,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 class QMenu;
+
+// QString values in test failures as their text.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace gui_testing {
 

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, OpensWithEveryControlInItsStartState)
 {
     auto window = Open();
     EXPECT_EQ(window->windowTitle(), "Corvane Plattero");
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << "the window may be resized";
 
     const std::pair<const char *, const char *> buttons[] = {
         {"addButton", "Add"}, {"addFolderButton", "Add Folder"}, {"removeButton", "Remove"},

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace gui_testing {
@@ -142,7 +143,11 @@ TEST_F(StampEditorTest, TextEditorEditModeShowsTheRecordAndWritesItsChanges)
     EXPECT_TRUE(editor->systemFontCombo()->isEnabled());
     EXPECT_FALSE(editor->standardFontCombo()->isEnabled());
     EXPECT_EQ(editor->standardFontCombo()->currentText(), "Courier-Bold");
-    EXPECT_EQ(editor->systemFontCombo()->currentIndex(), -1); // not installed: no selection
+    // Not installed: kept in the list, selected, with a note.
+    EXPECT_EQ(editor->systemFontCombo()->currentText(), "No Such Family");
+    EXPECT_TRUE(editor->fontNote()->isVisible());
+    EXPECT_TRUE(editor->fontNote()->text().startsWith("The font 'No Such Family' is not installed;"))
+        << editor->fontNote()->text().toStdString();
     EXPECT_EQ(editor->colorSwatch()->Color(), QColor(0, 128, 255));
     EXPECT_EQ(editor->alignCombo()->currentText(), "Right Align");
     EXPECT_EQ(editor->action()->actionCombo()->currentText(), "goto page");
@@ -153,11 +158,13 @@ TEST_F(StampEditorTest, TextEditorEditModeShowsTheRecordAndWritesItsChanges)
 
     Click(editor->standardFontRadio());
     EXPECT_TRUE(editor->standardFontCombo()->isEnabled());
+    EXPECT_FALSE(editor->fontNote()->isVisible()) << "the note is about the system font";
     Retype(editor->action()->targetField(), "12");
     Click(editor->okButton());
 
     EXPECT_EQ(Key("st4", "sfont"), "0");
     EXPECT_EQ(Key("st4", "safont"), "Courier-Bold");
+    EXPECT_EQ(Key("st4", "syfont"), "No Such Family") << "not lost by an edit";
     EXPECT_EQ(Key("st4", "stopage"), "12");
     EXPECT_EQ(Key("st4", "slink"), "http://example.org/");
     EXPECT_EQ(Key("st4", "sfcolor"), std::to_string(0x00ff8000));
@@ -193,7 +200,7 @@ TEST_F(StampEditorTest, PreviewExpansionOfEveryToken)
         EXPECT_EQ(gui::ExpandPreviewText(QString::fromUtf8(text), when), QString::fromUtf8(shown)) << text;
 }
 
-TEST_F(StampEditorTest, RotationIsClampedAndOffsetsTakeAtMostThreeDigits)
+TEST_F(StampEditorTest, RotationIsClampedAndOffsetsTakeAtMostThreeDigitsAfterAMinus)
 {
     auto editor = Open<gui::LineStampEditor>(0, EditorMode::Add);
     struct Case {
@@ -202,10 +209,12 @@ TEST_F(StampEditorTest, RotationIsClampedAndOffsetsTakeAtMostThreeDigits)
         const char *shown;
     };
     const Case cases[] = {
-        {editor->rotateField(), "400", "360"}, {editor->rotateField(), "361", "360"},
-        {editor->rotateField(), "360", "360"}, {editor->rotateField(), "45", "45"},
-        {editor->offsetXField(), "-12", "12"}, {editor->offsetYField(), "1234", "123"},
-        {editor->offsetXField(), "7a", "7"},
+        {editor->rotateField(), "400", "360"},  {editor->rotateField(), "361", "360"},
+        {editor->rotateField(), "360", "360"},  {editor->rotateField(), "45", "45"},
+        {editor->rotateField(), "-45", "45"},   {editor->offsetXField(), "-12", "-12"},
+        {editor->offsetYField(), "1234", "123"}, {editor->offsetYField(), "-1234", "-123"},
+        {editor->offsetXField(), "7a", "7"},    {editor->offsetXField(), "1-2", "12"},
+        {editor->offsetXField(), "--5", "-5"},  {editor->offsetXField(), "+5", "5"},
     };
     for (const Case &c : cases) {
         Retype(c.field, c.typed);
@@ -355,6 +364,126 @@ TEST_F(StampEditorTest, LineEditorWritesItsKeysAndATypedScaleJoinsTheListOnReope
     EXPECT_EQ(reopened->scaleCombo()->currentText(), "75");
     EXPECT_TRUE(reopened->pageHeightRadio()->isChecked());
     EXPECT_EQ(reopened->lineWidthField()->text(), "3");
+}
+
+TEST_F(StampEditorTest, NegativeOffsetsAreWrittenAndMoveThePreviewLeftAndUp)
+{
+    // A short thick line in the middle of the preview: where are its dark pixels?
+    auto editor = Open<gui::LineStampEditor>(0, EditorMode::Add);
+    editor->positionCombo()->setCurrentIndex(4);
+    Retype(editor->scaleCombo()->lineEdit(), "20");
+    Retype(editor->lineWidthField(), "6");
+    const auto darkBox = [&] {
+        const QImage shot = editor->preview()->grab().toImage();
+        QRect box;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 60)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect centred = darkBox();
+    ASSERT_FALSE(centred.isEmpty());
+    Retype(editor->offsetXField(), "-20");
+    Retype(editor->offsetYField(), "-30");
+    const QRect moved = darkBox();
+    EXPECT_NEAR(moved.left() - centred.left(), -20, 1);
+    EXPECT_NEAR(moved.top() - centred.top(), -30, 1);
+    Click(editor->okButton());
+    EXPECT_EQ(Key("st0", "soffx"), "-20");
+    EXPECT_EQ(Key("st0", "soffy"), "-30");
+    auto reopened = Open<gui::LineStampEditor>(0, EditorMode::Edit);
+    EXPECT_EQ(reopened->offsetXField()->text(), "-20");
+    EXPECT_EQ(reopened->offsetYField()->text(), "-30");
+}
+
+TEST_F(StampEditorTest, TextEditorRefusesASystemFontNotChosenAndASizeBelowOne)
+{
+    auto editor = Open<gui::TextStampEditor>(0, EditorMode::Add);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        const char *says; // null: accepted
+    };
+    const Case cases[] = {
+        {"a size of 0", [&] { Retype(editor->sizeField(), "0"); }, "font size of 1 or more"},
+        {"no size", [&] { Retype(editor->sizeField(), ""); }, "font size of 1 or more"},
+        {"System Font with none chosen",
+         [&] {
+             Retype(editor->sizeField(), "12");
+             Click(editor->systemFontRadio());
+             editor->systemFontCombo()->setCurrentIndex(-1);
+         },
+         "choose a font in the System Font list"},
+        {"a font chosen", [&] { QTest::keyClick(editor->systemFontCombo(), Qt::Key_Down); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        QString shown;
+        ModalAnswerer answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->windowTitle() + "|" + box->text();
+            box->accept();
+        });
+        Click(editor->okButton());
+        if (c.says) {
+            EXPECT_EQ(answer.Answered(), 1);
+            EXPECT_TRUE(shown.startsWith("Corvane Plattero|")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_FALSE(std::filesystem::exists(app::Profile::DefaultLocation()));
+        } else {
+            EXPECT_EQ(answer.Answered(), 0) << shown.toStdString();
+            EXPECT_FALSE(editor->isVisible());
+        }
+    }
+    ASSERT_GT(editor->systemFontCombo()->count(), 0) << "no font installed";
+    EXPECT_EQ(Key("st0", "sfont"), "1");
+    EXPECT_EQ(Key("st0", "syfont"), editor->systemFontCombo()->currentText().toStdString());
+    EXPECT_FALSE(editor->fontNote()->isVisible()) << "an installed font needs no note";
+}
+
+TEST_F(StampEditorTest, ImageEditorRefusesAPictureThatCannotBeDecoded)
+{
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Path("good.png"), "PNG"));
+    ASSERT_TRUE(picture.save(Path("photo.img"), "JPG"));
+    testing_support::WriteFile(temp_.path() / "broken.png", "not a picture");
+    const struct {
+        const char *name;
+        const char *says; // null: accepted
+    } cases[] = {
+        {"broken.png", "cannot be used"},
+        {"photo.img", "not a picture file extension"},
+        {"missing.png", "cannot be used"},
+        {"good.png", nullptr},
+    };
+    auto editor = Open<gui::ImageStampEditor>(0, EditorMode::Add);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Retype(editor->pathField(), Path(c.name));
+        QString shown;
+        ModalAnswerer answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
+        Click(editor->okButton());
+        if (c.says) {
+            EXPECT_EQ(answer.Answered(), 1);
+            EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(Path(c.name))) << shown.toStdString();
+            EXPECT_TRUE(editor->isVisible());
+        } else {
+            EXPECT_EQ(answer.Answered(), 0) << shown.toStdString();
+            EXPECT_FALSE(editor->isVisible());
+        }
+    }
+    EXPECT_EQ(Key("st0", "stext"), Path("good.png").toStdString());
 }
 
 TEST_F(StampEditorTest, CancelWritesNothing)

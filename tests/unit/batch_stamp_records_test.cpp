@@ -140,8 +140,10 @@ TEST(BatchStampRecords, TextStampRules)
          [](const auto &p) { return std::to_string(p.fontSize); }, "18"},
         {"size without digits is 0", [](StampRecord &s) { s.sfsize = "abc"; },
          [](const auto &p) { return std::to_string(p.fontSize); }, "0"},
-        {"a sign is no digit", [](StampRecord &s) { s.soffx = "-5"; },
-         [](const auto &p) { return std::to_string(p.offsetX); }, "0"},
+        {"a sign is no digit in a size", [](StampRecord &s) { s.sfsize = "-5"; },
+         [](const auto &p) { return std::to_string(p.fontSize); }, "0"},
+        {"an offset takes a minus sign", [](StampRecord &s) { s.soffx = "-5"; },
+         [](const auto &p) { return std::to_string(p.offsetX); }, "-5"},
         {"a huge number is the largest int", [](StampRecord &s) { s.srotate = "99999999999"; },
          [](const auto &p) { return std::to_string(p.rotation); }, std::to_string(INT_MAX)},
         {"left", [](StampRecord &s) { s.salign = 0; }, [](const auto &p) { return std::to_string(p.alignment); }, "16"},
@@ -346,6 +348,46 @@ TEST(BatchStampJob, DefaultDecoderLeavesImageStampsOut)
     ASSERT_EQ(leftOut.size(), 1u);
     EXPECT_EQ(leftOut[0].stamp, 0u);
     EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "no picture file is left behind";
+}
+
+} // namespace
+
+namespace {
+
+TEST(BatchStampRecords, OffsetsMoveLeftAndUpWhenNegative)
+{
+    const struct {
+        const char *soffx;
+        const char *soffy;
+        int x, y;
+    } cases[] = {
+        {"10", "20", 10, 20},      {"-10", "-5", -10, -5},  {"-0", "-", 0, 0},
+        {"--3", "+4", 0, 0},       {"-12pt", "7-", -12, 7}, {"-99999999999", "99999999999", -INT_MAX, INT_MAX},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.soffx) + "," + c.soffy);
+        StampRecord text = Text(), image = Image(), line = Line();
+        for (StampRecord *s : {&text, &image, &line}) {
+            s->soffx = c.soffx;
+            s->soffy = c.soffy;
+        }
+        app::TextStampTexts textTexts;
+        engine::TextStampParams t = FreshText();
+        app::FillTextStamp(text, textTexts, t);
+        engine::ImageStampParams i;
+        engine::InitImageStampParams(i);
+        app::ImageStampTexts imageTexts;
+        app::FillImageStamp(image, "/tmp/p.jpg", {10, 10}, imageTexts, i);
+        engine::LineStampParams l;
+        engine::InitLineStampParams(l);
+        app::FillLineStamp(line, l);
+        EXPECT_EQ(t.offsetX, c.x);
+        EXPECT_EQ(t.offsetY, c.y);
+        EXPECT_EQ(i.offsetX, c.x);
+        EXPECT_EQ(i.offsetY, c.y);
+        EXPECT_EQ(l.offsetX, c.x);
+        EXPECT_EQ(l.offsetY, c.y);
+    }
 }
 
 } // namespace

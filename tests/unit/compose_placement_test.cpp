@@ -132,6 +132,28 @@ TEST(ComposePlacement, OffsetsFollowThePageRotation)
     }
 }
 
+TEST(ComposePlacement, NegativeOffsetsMoveLeftAndUpOnEveryRotation)
+{
+    // offsetX -5 (left on screen), offsetY -20 (up on screen): the mirror of the table above.
+    const struct {
+        int rotation;
+        PageOffsets offsets;
+    } cases[] = {
+        {0, {-5, 20}}, {90, {-20, -5}}, {180, {5, -20}}, {270, {20, 5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const PageOffsets offsets = compose::AdjustOffsets(c.rotation, -5, -20);
+        EXPECT_EQ(offsets.dx, c.offsets.dx);
+        EXPECT_EQ(offsets.dy, c.offsets.dy);
+    }
+    // A bottom-right box moved left by 10 and up by 5 keeps off the page's edges.
+    const PlacedBox placed = compose::PlaceBox(kA4, {100, 20}, compose::kBottomRight, compose::kBottomRight);
+    const compose::PagePoint origin = compose::FrameOrigin(kA4, placed, compose::AdjustOffsets(0, -10, -5));
+    EXPECT_EQ(origin.x, 595 - 1 - 50 - 10);
+    EXPECT_EQ(origin.y, 1 + 10 + 5);
+}
+
 TEST(ComposePlacement, FrameOriginIsTheBoxCentreInPageSpace)
 {
     const PageBox page{10, 20, 595, 842, 0};
@@ -186,6 +208,8 @@ TEST(ComposePlacement, StampFrames)
          "1 0 0 1 307 441 cm 0.7071 0.7071 -0.7071 0.7071 0 0 cm "},
         {"offsets on a page turned by 180", Rotated(kA4, 180), {100, 20}, -9, 90, 5, 20,
          "1 0 0 1 292 441 cm 0 -1 1 0 0 0 cm "},
+        {"negative offsets at the bottom right, turned by 45", kA4, {100, 20}, -5, 45, -10, -5,
+         "1 0 0 1 542 48 cm 0.7071 0.7071 -0.7071 0.7071 0 0 cm "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

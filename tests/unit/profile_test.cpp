@@ -193,6 +193,16 @@ TEST(TextNumber, LeadingDigits)
         EXPECT_EQ(app::TextNumber(text), value) << text;
 }
 
+TEST(TextNumber, SignedForOffsets)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"15", 15},   {"-15", -15}, {"-", 0},  {"-0", 0},       {"--5", 0}, {"+5", 0},
+        {" -5", 0},   {"-7px", -7}, {"", 0},   {"-99999999999", -2147483647},
+    };
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(app::SignedTextNumber(text), value) << text;
+}
+
 TEST_F(ProfileTest, ImageWidthThatIsNoNumberReadsAsZero)
 {
     Write("[Set]\nstCount=1\n[st0]\nscheck=1\nstype=1\nsicus=1\nsimgw=abc\nsimgh=40\n");
@@ -342,6 +352,32 @@ TEST_F(ProfileTest, DeletingRewritesEveryKeyWithTheStampListDefaults)
                       "simgw=0\nsimgh=0\nslwoh=0\nslzoom=100\nslcolor=0\nslw=1\nspos=0\nsrotate=0\n"
                       "soffx=0\nsoffy=0\nsoverlay=0\n"
                       "[st1]\nscheck=1\nsname=B\n");
+}
+
+TEST_F(ProfileTest, SwappingStampsExchangesTheirKeysAsWritten)
+{
+    // st0 lacks sfsize (the run reads 12 for it), st1 spells a key in other case and quotes a value.
+    Write("[Set]\nstCount=3\n[st0]\nscheck=1\nsname=A\nsoffx=-5\n[st1]\nsCheck=0\nsname=\" B \"\nsfsize=30\n"
+          "[st2]\nscheck=1\nsname=C\n");
+    const std::vector<StampRecord> before = profile().ReadAllStamps(StampDefaults::BatchRun);
+    ASSERT_TRUE(profile().SwapStamps(0, 1));
+    const std::vector<StampRecord> after = profile().ReadAllStamps(StampDefaults::BatchRun);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[1]);
+    EXPECT_EQ(after[1], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(after[1].sfsize, "12") << "a missing key stays missing";
+    EXPECT_EQ(Names(profile().LoadEnabledStamps()), (std::vector<std::string>{"A", "C"}));
+    // Back again: the same stamps in their first order.
+    ASSERT_TRUE(profile().SwapStamps(1, 0));
+    EXPECT_EQ(profile().ReadAllStamps(StampDefaults::BatchRun), before);
+
+    const std::string text = Text();
+    const std::pair<int, int> refused[] = {{0, 0}, {-1, 0}, {2, 3}, {0, 1000}};
+    for (const auto &[a, b] : refused) {
+        EXPECT_FALSE(profile().SwapStamps(a, b)) << a << "," << b;
+        EXPECT_EQ(Text(), text);
+    }
 }
 
 TEST_F(ProfileTest, HugeStampCountIsBounded)

@@ -1,6 +1,6 @@
-// Pictures of the desktop program for the documentation: the main window with files listed and
-// a run in progress, the settings sheet's two pages and the three stamp editors, each filled
-// with typical values. Usage: plattero-screenshots OUTPUT_FOLDER (a scratch profile and copies
+// Pictures of the desktop program for the documentation: the main window with files listed, a
+// run in progress and the summary after it, the settings sheet's two pages and the three stamp
+// editors, each filled with typical values. Usage: plattero-screenshots OUTPUT_FOLDER (a scratch profile and copies
 // of corpus files are made in a temporary folder; the user's own profile is not touched).
 #include "app/core/profile.h"
 #include "app/gui/file_list_view.h"
@@ -67,6 +67,7 @@ void WriteSampleStamps(const app::Profile &profile, const QString &picture)
     header.sfcolor = 0x00803000;
     header.salign = 1;
     header.spos = 7;
+    header.soffy = "-20"; // a little above the bottom edge
     profile.CreateStamp(0, header);
 
     app::StampRecord logo = app::DefaultStamp(app::StampDefaults::ImageEditor);
@@ -186,6 +187,9 @@ int main(int argc, char *argv[])
         ok &= Save(&window, output, "main-window-running.png");
         window.findChild<QToolButton *>(QStringLiteral("startButton"))->click();
         ok &= QTest::qWaitFor([&] { return !window.RunActive(); }, 60000);
+        // Stopped after the second file, in a larger window: the summary and whole file names.
+        window.resize(window.size() + QSize(160, 40));
+        ok &= Save(&window, output, "main-window-after-run.png");
     }
     {
         gui::SettingsSheet sheet(profile);
