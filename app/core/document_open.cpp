@@ -37,6 +37,8 @@ ProbeResult ProbeFile(const std::filesystem::path &path, const Secret &password)
     probe.open = OpenWithPassword(stamper, path, password, engine::kOpenForReading);
     if (probe.open == 1)
         probe.pageCount = stamper.GetPageCount();
+    else
+        probe.problem = stamper.LastError();
     stamper.CloseDocument();
     return probe;
 }

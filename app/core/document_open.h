@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace platform {
 class OpenedFile;
@@ -28,6 +29,7 @@ int OpenWithPassword(engine::Stamper &stamper, const std::shared_ptr<platform::O
 struct ProbeResult {
     int open = -1;      // what OpenWithPassword answered (opened for reading only)
     int pageCount = 0;  // when it opened
+    std::string problem; // why it did not open, when the engine said (else empty)
 };
 
 // Opens the file for reading only, counts its pages and closes it; nothing is written.

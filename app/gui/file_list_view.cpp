@@ -23,15 +23,16 @@ FileListView::FileListView(QWidget *parent) : QTreeWidget(parent)
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
 
-    setHeaderLabels({tr("File"), tr("Size"), tr("Pages"), tr("Status")});
+    setHeaderLabels({tr("File"), tr("Size"), tr("Pages"), tr("Status"), tr("Details")});
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     const DialogUnits units(font());
-    const int widths[] = {200, 100, 100, 150};
-    for (int column = kFileColumn; column <= kStatusColumn; ++column) {
+    // Size, Pages and Status narrow enough that Details fits beside them in the first window.
+    const int widths[] = {200, 70, 50, 110, 120};
+    for (int column = kFileColumn; column <= kDetailsColumn; ++column) {
         setColumnWidth(column, units.ClassicPixels(widths[column]));
-        headerItem()->setTextAlignment(column, column == kFileColumn ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                     : Qt::AlignCenter);
+        const bool leftAligned = column == kFileColumn || column == kDetailsColumn;
+        headerItem()->setTextAlignment(column, leftAligned ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     }
     fileColumnWidth_ = columnWidth(kFileColumn);
     // "/home/me/…/reports/2024-03.pdf": the end of a path is the file's name.
@@ -56,7 +57,7 @@ void FileListView::resizeEvent(QResizeEvent *event)
 void FileListView::FitFileColumn()
 {
     int others = 0;
-    for (int column = kSizeColumn; column <= kStatusColumn; ++column)
+    for (int column = kSizeColumn; column <= kDetailsColumn; ++column)
         others += columnWidth(column);
     setColumnWidth(kFileColumn, std::max(fileColumnWidth_, viewport()->width() - others));
 }
@@ -64,7 +65,7 @@ void FileListView::FitFileColumn()
 int FileListView::AppendRow(app::FileEntry entry, const QString &file, const QString &size, const QString &pages,
                             const QString &status)
 {
-    auto *item = new QTreeWidgetItem(this, QStringList{file, size, pages, status});
+    auto *item = new QTreeWidgetItem(this, QStringList{file, size, pages, status, QString()});
     for (int column = kSizeColumn; column <= kStatusColumn; ++column)
         item->setTextAlignment(column, Qt::AlignCenter);
     item->setToolTip(kFileColumn, file);
@@ -108,6 +109,16 @@ void FileListView::SetCell(int row, Column column, const QString &text)
 {
     if (QTreeWidgetItem *item = topLevelItem(row))
         item->setText(column, text);
+}
+
+void FileListView::SetDetails(int row, const QString &text)
+{
+    QTreeWidgetItem *item = topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(kDetailsColumn, text);
+    item->setToolTip(kDetailsColumn, text);
+    item->setToolTip(kStatusColumn, text);
 }
 
 std::vector<int> FileListView::SelectedRows() const

@@ -2,7 +2,8 @@
 // step with the rows (entry i belongs to row i), since the run reads the entries. A file is
 // listed once: the list knows every listed file by its canonical path. The File column takes
 // the room the other columns leave and shows long paths elided in the middle, so that the file's
-// name stays visible; the whole path is the cell's tooltip.
+// name stays visible; the whole path is the cell's tooltip. The Details column says why a file
+// failed or was skipped and what was noted beside its stamps; the Status cell has it as tooltip.
 #pragma once
 
 #include "app/core/batch_run.h"
@@ -17,7 +18,7 @@ namespace gui {
 class FileListView : public QTreeWidget {
     Q_OBJECT
 public:
-    enum Column { kFileColumn = 0, kSizeColumn, kPagesColumn, kStatusColumn };
+    enum Column { kFileColumn = 0, kSizeColumn, kPagesColumn, kStatusColumn, kDetailsColumn };
 
     explicit FileListView(QWidget *parent = nullptr);
 
@@ -39,6 +40,8 @@ public:
 
     QString Cell(int row, Column column) const;
     void SetCell(int row, Column column, const QString &text);
+    // The row's details (empty: none), also the tooltip of its Status and Details cells.
+    void SetDetails(int row, const QString &text);
 
     // The selected rows in ascending order.
     std::vector<int> SelectedRows() const;

@@ -55,6 +55,12 @@ QString WithFinalSlash(QString folder)
 
 void OpenWithAssociatedApplication(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
+// The Details of a row whose file no known password opens.
+QString LockedDetails()
+{
+    return QObject::tr("no password given opens it: right-click the row, Enter Open Password");
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -213,6 +219,7 @@ void MainWindow::ConnectSignals()
     connect(runSignals_, &RunSignals::rowStatus, this, &MainWindow::OnRowStatus, Qt::QueuedConnection);
     connect(runSignals_, &RunSignals::progress, this, &MainWindow::OnProgress, Qt::QueuedConnection);
     connect(runSignals_, &RunSignals::fileDone, this, &MainWindow::OnFileDone, Qt::QueuedConnection);
+    connect(runSignals_, &RunSignals::stampLeftOut, this, &MainWindow::OnStampLeftOut, Qt::QueuedConnection);
     batchRun_ = std::make_unique<app::BatchRun>(*runSignals_, std::make_unique<app::MagickImageConverter>());
 }
 
@@ -249,9 +256,16 @@ bool MainWindow::AddPdfFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
+    const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile()) {
+        notAdded_ << tr("%1: not a file").arg(name);
         return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        notAdded_ << tr("%1: cannot be read (%2)").arg(name, file.errorString());
+        return false;
+    }
     const qint64 bytes = file.size();
     file.close();
     if (fileList_->Contains(path))
@@ -267,8 +281,13 @@ bool MainWindow::AddPdfFile(const QString &path)
         }
     }
     const bool locked = probe.open == engine::kOpenNeedsPassword;
-    if (!locked && !(probe.open == 1 && probe.pageCount > 0))
+    if (!locked && !(probe.open == 1 && probe.pageCount > 0)) {
+        const QString why = probe.open == 1 ? tr("it has no pages")
+                            : probe.problem.empty() ? tr("not a PDF document that can be opened")
+                                                    : FromUtf8(probe.problem);
+        notAdded_ << tr("%1: %2").arg(name, why);
         return false;
+    }
 
     app::FileEntry entry;
     entry.path = filePath;
@@ -277,8 +296,27 @@ bool MainWindow::AddPdfFile(const QString &path)
     const int row = fileList_->AppendRow(std::move(entry), path, SizeText(bytes),
                                          QString::number(locked ? 0 : probe.pageCount),
                                          locked ? FromUtf8(app::kStatusIncorrectPassword) : FromUtf8(app::kStatusReady));
+    if (locked)
+        fileList_->SetDetails(row, LockedDetails());
     fileList_->SelectOnly(row);
     return true;
+}
+
+void MainWindow::ShowFilesNotAdded()
+{
+    if (notAdded_.isEmpty())
+        return;
+    const QString text = notAdded_.size() == 1 ? tr("Not added: %1").arg(notAdded_.front())
+                                               : tr("%1 files not added: %2").arg(notAdded_.size()).arg(notAdded_.join(QStringLiteral("; ")));
+    ShowNotice(text, tr("Not added:") + QStringLiteral("\n") + notAdded_.join(QStringLiteral("\n")));
+    notAdded_.clear();
+}
+
+void MainWindow::ShowNotice(const QString &text, const QString &whole)
+{
+    summaryLabel_->setText(text);
+    summaryLabel_->setToolTip(whole);
+    summaryLabel_->setVisible(true);
 }
 
 void MainWindow::AfterFilesAdded()
@@ -296,6 +334,7 @@ void MainWindow::AddFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    notAdded_.clear();
     centralWidget()->setEnabled(false);
     for (const QString &path : paths) {
         AddPdfFile(path);
@@ -304,11 +343,13 @@ void MainWindow::AddFiles(const QStringList &paths)
     centralWidget()->setEnabled(true);
     profile_.WriteAddFile(ToUtf8(QFileInfo(paths.back()).absoluteFilePath()));
     AfterFilesAdded();
+    ShowFilesNotAdded();
 }
 
 void MainWindow::AddFolder(const QString &folder)
 {
     const QDir dir(WithFinalSlash(folder));
+    notAdded_.clear();
     centralWidget()->setEnabled(false);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names) {
@@ -317,12 +358,14 @@ void MainWindow::AddFolder(const QString &folder)
     }
     centralWidget()->setEnabled(true);
     AfterFilesAdded();
+    ShowFilesNotAdded();
 }
 
 void MainWindow::AddDroppedFiles(const QStringList &paths)
 {
     if (runActive_)
         return;
+    notAdded_.clear();
     centralWidget()->setEnabled(false);
     for (const QString &path : paths) {
         if (QFileInfo(path).isFile())
@@ -330,6 +373,7 @@ void MainWindow::AddDroppedFiles(const QStringList &paths)
     }
     centralWidget()->setEnabled(true);
     AfterFilesAdded();
+    ShowFilesNotAdded();
 }
 
 void MainWindow::OnAdd()
@@ -460,12 +504,22 @@ void MainWindow::OnEnterOpenPassword()
     const app::Secret typed = dialog.Password();
     app::FileEntry &entry = fileList_->Entry(row);
     const app::ProbeResult probe = app::ProbeFile(entry.path, typed);
-    if (probe.open != 1 || probe.pageCount <= 0)
-        return; // a wrong password leaves the row as it is
+    if (probe.open != 1 || probe.pageCount <= 0) {
+        // The row stays as it was; the status line says why nothing changed.
+        const QString name = QFileInfo(fileList_->Cell(row, FileListView::kFileColumn)).fileName();
+        const QString text = probe.open == engine::kOpenNeedsPassword
+                                 ? tr("The password does not open %1.").arg(name)
+                                 : tr("%1 no longer opens: %2")
+                                       .arg(name, probe.problem.empty() ? tr("not a PDF document that can be opened")
+                                                                        : FromUtf8(probe.problem));
+        ShowNotice(text, text);
+        return;
+    }
     entry.password = typed;
     entry.pageCount = probe.pageCount;
     fileList_->SetCell(row, FileListView::kPagesColumn, QString::number(probe.pageCount));
     fileList_->SetCell(row, FileListView::kStatusColumn, FromUtf8(app::kStatusReady));
+    fileList_->SetDetails(row, QString());
 }
 
 void MainWindow::OnViewOriginalFile()
@@ -538,8 +592,12 @@ void MainWindow::OnStartOrStop()
     mode_ = modeCombo_->currentIndex();
 
     // What this run does shows from the start: the last run's results go.
-    for (int row = 0; row < fileList_->RowCount(); ++row)
+    for (int row = 0; row < fileList_->RowCount(); ++row) {
         fileList_->SetCell(row, FileListView::kStatusColumn, InitialStatus(row));
+        fileList_->SetDetails(row, fileList_->Entries()[static_cast<std::size_t>(row)].pageCount == 0 ? LockedDetails()
+                                                                                                     : QString());
+    }
+    runNotes_.clear();
     counts_ = RunCounts{};
     counts_.files = fileList_->RowCount();
     summaryLabel_->clear();
@@ -590,8 +648,20 @@ void MainWindow::OnRunningChanged(bool running)
     summaryLabel_->setVisible(true);
 }
 
-void MainWindow::OnFileDone(int /*row*/, int outcome)
+void MainWindow::OnStampLeftOut(int row, int stamp, const QString &reason)
 {
+    runNotes_[row] << tr("stamp %1 left out: %2").arg(stamp + 1).arg(reason);
+}
+
+void MainWindow::OnFileDone(int row, int outcome, const QString &reason, const QString &note)
+{
+    QStringList details;
+    if (!reason.isEmpty())
+        details << reason;
+    if (!note.isEmpty())
+        details << note;
+    if (auto notes = runNotes_.find(row); notes != runNotes_.end())
+        details << notes->second;
     ++counts_.done;
     switch (static_cast<app::FileOutcome>(outcome)) {
     case app::FileOutcome::Succeeded:
@@ -599,14 +669,22 @@ void MainWindow::OnFileDone(int /*row*/, int outcome)
         break;
     case app::FileOutcome::Failed:
         ++counts_.failed;
+        if (details.isEmpty())
+            details << tr("the reason is not known");
         break;
     case app::FileOutcome::Skipped:
         ++counts_.skipped;
+        if (details.isEmpty())
+            details << LockedDetails();
+        else if (row >= 0 && row < fileList_->RowCount() && fileList_->Entry(row).pageCount == 0)
+            details << tr("right-click the row, Enter Open Password");
         break;
     default:
         --counts_.done; // not reached
         break;
     }
+    if (outcome != static_cast<int>(app::FileOutcome::NotReached))
+        fileList_->SetDetails(row, details.join(QStringLiteral("; ")));
 }
 
 QString MainWindow::InitialStatus(int row) const

@@ -1,7 +1,9 @@
 // The program's one window: the list of PDF files to stamp, the output mode and folder, the
 // counters, and the buttons that add and remove files, open the settings and start the run. It
 // may be resized; the list takes the room it gains. A file is listed once. Each run starts with
-// every row back at its first status and ends with a summary in the status line.
+// every row back at its first status and ends with a summary in the status line; each row's
+// Details say why it failed or was skipped and what was noted beside its stamps. Files that could
+// not be added, and a password that does not open a file, are named in the status line.
 //
 // The file list lives only in memory. The window reads the profile when it opens (output mode and
 // folder, default open password, page selection, enabled stamps) and after the settings were
@@ -15,6 +17,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,7 +97,12 @@ private:
     void OnRowSelected(int row);
     void OnRowStatus(int row, const QString &text);
     void OnProgress(int percent);
-    void OnFileDone(int row, int outcome);
+    void OnFileDone(int row, int outcome, const QString &reason, const QString &note);
+    void OnStampLeftOut(int row, int stamp, const QString &reason);
+    // Names the files the last add left out, with why, in the status line (nothing when none).
+    void ShowFilesNotAdded();
+    // A message in the status line, where the last run's summary stands.
+    void ShowNotice(const QString &text, const QString &whole);
     // The row's text before any run: "Ready", or "Incorrect password" for a locked file.
     QString InitialStatus(int row) const;
 
@@ -106,6 +114,8 @@ private:
     std::vector<app::StampRecord> stamps_;
     QString temporaryFolder_;
     int contextRow_ = -1;
+    QStringList notAdded_;                 // "name: why" of each file the current add left out
+    std::map<int, QStringList> runNotes_;  // per row: the stamps the run in progress left out
     bool runActive_ = false;
 
     QPushButton *addButton_ = nullptr;

@@ -14,7 +14,13 @@ void RunSignals::Progress(int percent) { emit progress(percent); }
 
 void RunSignals::FileDone(std::size_t row, const app::FileResult &result)
 {
-    emit fileDone(static_cast<int>(row), static_cast<int>(result.outcome));
+    emit fileDone(static_cast<int>(row), static_cast<int>(result.outcome), FromUtf8(result.reason),
+                  FromUtf8(result.note));
+}
+
+void RunSignals::StampLeftOut(std::size_t row, std::size_t stamp, std::string_view reason)
+{
+    emit stampLeftOut(static_cast<int>(row), static_cast<int>(stamp), FromUtf8(reason));
 }
 
 } // namespace gui

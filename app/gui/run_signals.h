@@ -19,14 +19,18 @@ public:
     void RowStatus(std::size_t row, std::string_view text) override;
     void Progress(int percent) override;
     void FileDone(std::size_t row, const app::FileResult &result) override;
+    void StampLeftOut(std::size_t row, std::size_t stamp, std::string_view reason) override;
 
 signals:
     void runningChanged(bool running);
     void rowSelected(int row);
     void rowStatus(int row, const QString &text);
     void progress(int percent);
-    // The row's outcome (app::FileOutcome as an integer).
-    void fileDone(int row, int outcome);
+    // The row's outcome (app::FileOutcome as an integer), with why it failed (reason) and what
+    // was done besides stamping (note); either may be empty.
+    void fileDone(int row, int outcome, const QString &reason, const QString &note);
+    // A stamp (0 = the first enabled one) that could not be applied to the row's document.
+    void stampLeftOut(int row, int stamp, const QString &reason);
 };
 
 } // namespace gui

@@ -101,9 +101,9 @@ TEST_F(MainWindowTest, OpensWithEveryControlInItsStartState)
     EXPECT_TRUE(Child<QToolButton>(window.get(), "helpButton")->text().isEmpty());
 
     FileListView *list = window->fileList();
-    ASSERT_EQ(list->columnCount(), 4);
-    const char *columns[] = {"File", "Size", "Pages", "Status"};
-    for (int column = 0; column < 4; ++column)
+    ASSERT_EQ(list->columnCount(), 5);
+    const char *columns[] = {"File", "Size", "Pages", "Status", "Details"};
+    for (int column = 0; column < 5; ++column)
         EXPECT_EQ(list->headerItem()->text(column), columns[column]);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list->RowCount(), 0);

@@ -1,12 +1,18 @@
 // Runs from the window on documents of the test's own: every run starts with the rows back at
-// their first status, ends with a summary line, and does not start without an enabled stamp.
+// their first status, ends with a summary line, and does not start without an enabled stamp; each
+// row's Details say why it failed or was skipped and what was left out; files that cannot be
+// listed and passwords that open nothing are named in the status line.
 #include "app/gui/file_list_view.h"
 #include "app/gui/main_window.h"
+#include "app/gui/password_dialog.h"
 #include "tests/gui/gui_fixture.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +72,14 @@ protected:
     }
 
     static QString Summary(QWidget *window) { return window->findChild<QLabel *>("summaryLabel")->text(); }
+    static QString SummaryTip(QWidget *window) { return window->findChild<QLabel *>("summaryLabel")->toolTip(); }
+
+    static QString Details(FileListView *list, int row)
+    {
+        const QString text = list->Cell(row, FileListView::kDetailsColumn);
+        EXPECT_EQ(list->topLevelItem(row)->toolTip(FileListView::kStatusColumn), text) << "the Status cell's tooltip";
+        return text;
+    }
 
     std::filesystem::path out_;
 };
@@ -125,6 +139,92 @@ TEST_F(RunSummaryTest, EachRunStartsFromReadyAndEndsWithASummary)
     EXPECT_EQ(Statuses(list), (QStringList{"Succeed.", "Incorrect password", "Ready", "Ready"}));
     EXPECT_EQ(Summary(window.get()), "Stopped: 1 stamped, 0 failed, 0 skipped, 3 not reached");
     EXPECT_TRUE(window->findChild<QLabel *>("summaryLabel")->isVisible());
+}
+
+TEST_F(RunSummaryTest, RowsSayWhyTheyFailedOrWereSkippedAndWhatWasLeftOut)
+{
+    AddStamp(true);
+    // A second stamp: a picture that the run cannot decode (the file changed after it was chosen).
+    testing_support::WriteFile(temp_.path() / "logo.png", "not a picture");
+    app::StampRecord picture = app::DefaultStamp(app::StampDefaults::ImageEditor);
+    picture.stext = (temp_.path() / "logo.png").string();
+    ASSERT_TRUE(Profile().CreateStamp(1, picture));
+    ASSERT_TRUE(Profile().StoreEnabledFlags({true, true}));
+
+    const QString good = PlainFile("good.pdf");
+    const QString locked = Locked("locked.pdf");
+    const QString vanishing = PlainFile("vanishing.pdf");
+    auto window = OpenWith({good, locked, vanishing});
+    FileListView *list = window->fileList();
+    EXPECT_EQ(Details(list, 0), "");
+    EXPECT_TRUE(Details(list, 1).contains("Enter Open Password")) << Details(list, 1).toStdString();
+
+    std::filesystem::remove(temp_.path() / "vanishing.pdf");
+    Click(window->findChild<QToolButton *>("startButton"));
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+    ASSERT_EQ(Statuses(list), (QStringList{"Succeed.", "Incorrect password", "Failed."}));
+    EXPECT_TRUE(Details(list, 0).startsWith("stamp 2 left out: ")) << Details(list, 0).toStdString();
+    EXPECT_TRUE(Details(list, 1).contains("Enter Open Password")) << Details(list, 1).toStdString();
+    EXPECT_TRUE(Details(list, 2).contains("does not exist")) << Details(list, 2).toStdString();
+
+    // The next run says what it did, not what the last one did.
+    const std::string bytes = testing_support::ReadFile(temp_.path() / "good.pdf");
+    testing_support::WriteFile(temp_.path() / "vanishing.pdf", bytes);
+    Click(window->findChild<QToolButton *>("startButton"));
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+    EXPECT_EQ(list->Cell(2, FileListView::kStatusColumn), "Succeed.");
+    EXPECT_TRUE(Details(list, 2).startsWith("stamp 2 left out: ")) << Details(list, 2).toStdString();
+}
+
+TEST_F(RunSummaryTest, FilesThatCannotBeListedAreNamedWithTheirReason)
+{
+    testing_support::WriteFile(temp_.path() / "notes.txt", "not a PDF document");
+    std::filesystem::create_directories(temp_.path() / "folder.pdf");
+    auto window = OpenWith({Path("notes.txt"), PlainFile("a.pdf"), Path("folder.pdf")});
+    EXPECT_EQ(window->fileList()->RowCount(), 1);
+    EXPECT_EQ(Summary(window.get()),
+              "2 files not added: notes.txt: not a PDF document that can be opened; folder.pdf: not a file");
+    EXPECT_EQ(SummaryTip(window.get()),
+              "Not added:\nnotes.txt: not a PDF document that can be opened\nfolder.pdf: not a file");
+
+    // An add where every file is listed says nothing new.
+    window->findChild<QLabel *>("summaryLabel")->clear();
+    window->AddFiles({PlainFile("b.pdf")});
+    EXPECT_EQ(Summary(window.get()), "");
+}
+
+TEST_F(RunSummaryTest, APasswordThatOpensNothingIsNamedAndChangesNothing)
+{
+    auto window = OpenWith({Locked("locked.pdf")});
+    FileListView *list = window->fileList();
+    ASSERT_EQ(list->RowCount(), 1);
+    const QPoint where = list->visualItemRect(list->topLevelItem(0)).center();
+    {
+        MenuReader reader; // makes row 0 the context row and closes the menu
+        QContextMenuEvent event(QContextMenuEvent::Mouse, where, list->viewport()->mapToGlobal(where));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+    }
+    const auto answer = [](const char *password) {
+        return std::make_unique<ModalAnswerer>([password](QWidget *modal) {
+            auto *dialog = qobject_cast<gui::PasswordDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->passwordField(), QString::fromUtf8(password));
+            Click(dialog->okButton());
+        });
+    };
+    {
+        auto typed = answer("wrong");
+        window->OnEnterOpenPassword();
+        EXPECT_EQ(typed->Answered(), 1);
+    }
+    EXPECT_EQ(Summary(window.get()), "The password does not open locked.pdf.");
+    EXPECT_EQ(list->Cell(0, FileListView::kStatusColumn), "Incorrect password");
+    {
+        auto typed = answer("secret");
+        window->OnEnterOpenPassword();
+    }
+    EXPECT_EQ(list->Cell(0, FileListView::kStatusColumn), "Ready");
+    EXPECT_EQ(Details(list, 0), "") << "nothing left to say once it opens";
 }
 
 } // namespace
