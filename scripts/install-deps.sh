@@ -7,11 +7,15 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libpoppler-private-dev zlib1g-dev libpng-dev libtiff-dev libmagick++-dev
   nettle-dev libfontconfig-dev
+  libharfbuzz-dev libfreetype-dev
+  librsvg2-dev libcairo2-dev libemf2svg-dev
+  parallel
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   qpdf poppler-utils mupdf-tools imagemagick ghostscript
   xvfb xauth
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei fonts-urw-base35
+  fonts-noto-core fonts-noto-cjk
 )
 
 missing=()
