@@ -351,8 +351,11 @@ Protected files: the document open password is read from
   --quiet              print errors only
   -h, --help           show this text
 
-Prints one line per file: "Succeed.", "Failed." or "Incorrect password"; with
---jobs the lines come in the order the files are done.
+Prints one line per file: "Succeed.", "Failed." with its reason, "Incorrect
+password", or "Nothing stamped." when no page of the file is in the pages to
+stamp (the file is left as it was); with --jobs the lines come in the order the
+files are done. Notes go to standard error: an unfinished update of an interrupted
+run cut off, pages named beyond a document, a file stamped before.
 Exit status: 0 every file was stamped, 1 some file was not, 2 the command line
 or its files and folders need fixing (nothing was stamped).
 

@@ -14,6 +14,7 @@
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
 #include "writer/source_stream.h"
+#include "writer/stamp_marker.h"
 #include "writer/writer.h"
 
 #include <Catalog.h>
@@ -256,6 +257,13 @@ bool Stamper::RollBackClose(std::string *reason)
 }
 
 void Stamper::KeepClose() { written_.reset(); }
+
+bool Stamper::StampedBefore() const
+{
+    if (documentState_ != kOpenedDocument || !reader_)
+        return false;
+    return writer::CarriesOurStamps(*reader_);
+}
 
 int Stamper::GetPageCount() const
 {

@@ -83,6 +83,8 @@ public:
     std::int64_t cutOffBytes() const { return cutOffBytes_; }
     int CreateDocument(const char *path, int version);
     int GetPageCount() const;
+    // The open document already carries stamps of ours (an earlier run stamped it).
+    bool StampedBefore() const;
     int SetParameter(int id, std::intptr_t value, int flag, const unsigned char *data, const char *text);
     int Process(StampJob &job, int mode, int page);
     // 1 written (or nothing to write), 0 no document held, -1 the result could not be

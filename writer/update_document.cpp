@@ -9,6 +9,7 @@
 #include "writer/page_tree.h"
 #include "writer/page_update.h"
 #include "writer/pdf_format.h"
+#include "writer/resource_names.h"
 #include "writer/save.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
@@ -257,6 +258,7 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     writer->documentPath = source.path;
     writer->sourceDocument = &source;
     writer->source.fileLength = length;
+    SetRepeatableResourcePrefix(writer, length);
 
     const int size = xref->getNumObjects();
     SetProgress(progress, 17);
