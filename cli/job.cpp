@@ -91,7 +91,7 @@ private:
                               : "the password given does not open it";
         } else if (named) {
             note.status = app::kStatusFailed;
-            note.reason = "not a PDF document that can be opened";
+            note.reason = probe.problem.empty() ? "not a PDF document that can be opened" : probe.problem;
         } else {
             return;
         }

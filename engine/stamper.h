@@ -20,6 +20,7 @@ namespace writer {
 struct AppendStart;
 struct Writer;
 struct SourceDocument;
+class SourceBytes;
 } // namespace writer
 
 namespace engine {
@@ -137,6 +138,10 @@ public:
 private:
     void ReleaseDocument();
     bool ReplaceWithRebuilt();
+    // Keeps why the document could not be opened and answers result.
+    int Failed(int result, std::string reason);
+    // The answer to a document poppler could not open, and why.
+    int NotOpened(int popplerError, writer::SourceBytes &bytes);
     // Reads the appended update back; on a fault cuts it off again. False on a fault.
     bool CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject,
                              const std::optional<writer::AppendStart> &start);

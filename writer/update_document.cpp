@@ -226,23 +226,28 @@ std::string LengthMarker(long long length)
     return marker;
 }
 
-Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
+Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std::string *problem)
 {
+    const auto fail = [&](Writer *writer, const char *why) -> Writer * {
+        if (writer)
+            DeleteWriter(writer);
+        if (problem)
+            *problem = why;
+        return nullptr;
+    };
     PDFDoc *doc = source.doc.get();
     XRef *xref = source.xref();
     if (!doc || !xref || source.descriptor < 0)
-        return nullptr;
+        return fail(nullptr, "it has no cross-reference table that can be read");
     Writer *writer = CreateWriter();
     if (!writer)
-        return nullptr;
+        return fail(nullptr, "there is not enough memory to stamp it");
     ResetWriter(writer);
     if (readOnly)
         return writer;
 
-    if (!source.bytes) {
-        DeleteWriter(writer);
-        return nullptr;
-    }
+    if (!source.bytes)
+        return fail(writer, "its bytes cannot be read");
     const std::int64_t length = source.originalLength;
     // Undoing the update cuts the file back only while it is still the document as it was.
     std::optional<AppendStart> start = RecordAppendStart(source.descriptor, length);
@@ -251,8 +256,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     if (!writer->file) {
         if (fd >= 0)
             close(fd);
-        DeleteWriter(writer);
-        return nullptr;
+        return fail(writer, "it cannot be opened for appending (it changed while it was opened, or no file handle "
+                            "is left)");
     }
     writer->fileName = source.path;
     writer->documentPath = source.path;
@@ -306,10 +311,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     ReadSourceInfo(writer, doc, false);
 
     Object catalog = FetchChecked(xref, Ref{static_cast<int>(data.rootNumber), data.rootGeneration});
-    if (!catalog.isDict()) {
-        DeleteWriter(writer);
-        return nullptr;
-    }
+    if (!catalog.isDict())
+        return fail(writer, "its catalog (the document's root object) cannot be read");
     data.catalogText = ObjectText(writer, xref, catalog, data.rootNumber, data.rootGeneration);
     const Object &pagesRef = catalog.dictLookupNF("Pages");
     if (pagesRef.isRef()) {
@@ -325,10 +328,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
 
     // Every page must be known: an update whose tree left one out would lose it.
     auto pageRefs = ListPages(writer, doc, xref, bytes, pagesRef);
-    if (!pageRefs) {
-        DeleteWriter(writer);
-        return nullptr;
-    }
+    if (!pageRefs)
+        return fail(writer, "not every page can be found in its page tree");
     for (const Ref &ref : *pageRefs)
         AppendPage(writer, ref.num - writer->objectBase, ref.gen);
 

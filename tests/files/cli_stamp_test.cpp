@@ -183,7 +183,7 @@ TEST(CliStamp, NamedFileThatIsNoPdfDocument)
     EXPECT_EQ(result.exitCode, 1);
     const auto lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 2u) << result.out;
-    EXPECT_EQ(lines[0], (in / "notes.txt").string() + ": Failed. (not a PDF document that can be opened)");
+    EXPECT_EQ(lines[0], (in / "notes.txt").string() + ": Failed. (it is not a PDF document: it does not begin with a PDF header)");
     EXPECT_EQ(lines[1], (in / kDocuments[1]).string() + ": Succeed. -> " + (out / kDocuments[1]).string());
     EXPECT_TRUE(Contains(result.err, "Stamped 1 of 2 files.")) << result.err;
 }

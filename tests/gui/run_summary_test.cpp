@@ -184,9 +184,9 @@ TEST_F(RunSummaryTest, FilesThatCannotBeListedAreNamedWithTheirReason)
     auto window = OpenWith({Path("notes.txt"), PlainFile("a.pdf"), Path("folder.pdf")});
     EXPECT_EQ(window->fileList()->RowCount(), 1);
     EXPECT_EQ(Summary(window.get()),
-              "2 files not added: notes.txt: not a PDF document that can be opened; folder.pdf: not a file");
+              "2 files not added: notes.txt: it is not a PDF document: it does not begin with a PDF header; folder.pdf: not a file");
     EXPECT_EQ(SummaryTip(window.get()),
-              "Not added:\nnotes.txt: not a PDF document that can be opened\nfolder.pdf: not a file");
+              "Not added:\nnotes.txt: it is not a PDF document: it does not begin with a PDF header\nfolder.pdf: not a file");
 
     // An add where every file is listed says nothing new.
     window->findChild<QLabel *>("summaryLabel")->clear();
