@@ -1,6 +1,6 @@
 // Whether a document already carries stamps of ours: its newest trailer holds the /Zuruved entry
-// every update of ours writes, or it is a document we wrote whole (a rebuilt one), whose second
-// line names us.
+// that every update of ours writes (a rebuilt document gets its stamps as such an update too).
+// A document we only wrote, without stamping it, does not count.
 #pragma once
 
 namespace writer {
