@@ -90,14 +90,42 @@ std::string CatalogWithPages(const std::string &catalog, long pagesNumber)
     return catalog.substr(0, open + 2) + " /Pages" + reference + catalog.substr(open + 2);
 }
 
-void WriteXrefEntry(Writer *writer, long number, std::int64_t offset, int generation)
+struct RewrittenEntry {
+    long number;
+    std::int64_t offset;
+    int generation;
+};
+
+// The source's objects the update writes again, in subsections of consecutive numbers (a page
+// tree's pages often are): one subsection per run instead of one per object.
+void WriteRewrittenEntries(Writer *writer, std::vector<RewrittenEntry> entries)
 {
-    WriteDecimal(writer, number);
-    WriteText(writer, " 1\r");
-    WriteDecimal(writer, offset, 10);
-    WriteChar(writer, ' ');
-    WriteDecimal(writer, generation, 5);
-    WriteText(writer, " n\r\r");
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RewrittenEntry &a, const RewrittenEntry &b) { return a.number < b.number; });
+    // An object written twice: its last version counts.
+    std::vector<RewrittenEntry> unique;
+    for (const RewrittenEntry &entry : entries) {
+        if (!unique.empty() && unique.back().number == entry.number)
+            unique.back() = entry;
+        else
+            unique.push_back(entry);
+    }
+    for (std::size_t first = 0; first < unique.size();) {
+        std::size_t end = first + 1;
+        while (end < unique.size() && unique[end].number == unique[end - 1].number + 1)
+            ++end;
+        WriteDecimal(writer, unique[first].number);
+        WriteChar(writer, ' ');
+        WriteDecimal(writer, static_cast<long long>(end - first));
+        WriteChar(writer, '\r');
+        for (std::size_t i = first; i < end; ++i) {
+            WriteDecimal(writer, unique[i].offset, 10);
+            WriteChar(writer, ' ');
+            WriteDecimal(writer, unique[i].generation, 5);
+            WriteText(writer, " n\r\r");
+        }
+        first = end;
+    }
 }
 
 // After each leaf: the pages that get it as their new parent.
@@ -377,16 +405,19 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         WriteChar(writer, '\r');
         std::int64_t xref = CurrentPosition(writer);
         WriteText(writer, "xref\r0 1\r0000000000 65535 f\r\r");
+        std::vector<RewrittenEntry> rewritten;
+        rewritten.reserve(writer->touchedObjects.size() + 2);
         if (!newInfoId)
-            WriteXrefEntry(writer, infoNumber, infoOffset, infoGeneration);
+            rewritten.push_back({infoNumber, infoOffset, infoGeneration});
         if (catalogOffset)
-            WriteXrefEntry(writer, data.rootNumber, catalogOffset, data.rootGeneration);
+            rewritten.push_back({data.rootNumber, catalogOffset, data.rootGeneration});
         for (long number : writer->touchedObjects) {
             if (number < 0 || static_cast<std::size_t>(number) >= writer->sourceOffsets.size())
                 continue;
-            WriteXrefEntry(writer, number, writer->sourceOffsets[static_cast<std::size_t>(number)],
-                           SourceGeneration(writer, number));
+            rewritten.push_back(
+                {number, writer->sourceOffsets[static_cast<std::size_t>(number)], SourceGeneration(writer, number)});
         }
+        WriteRewrittenEntries(writer, std::move(rewritten));
         if (writer->lastId > 0) {
             WriteFormatted(writer, "%ld %ld\r", writer->objectBase + 1, writer->lastId);
             for (long id = 1; id <= writer->lastId; ++id) {
