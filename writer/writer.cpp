@@ -156,6 +156,7 @@ void ResetWriter(Writer *writer)
     writer->fonts = fonts::FontTable();
     writer->fontUsedOnPage.clear();
     writer->xobjects.clear();
+    writer->opacities.clear();
     writer->page = PageRecord();
     writer->source = SourceData();
     writer->digest = security::Md5();

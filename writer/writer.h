@@ -208,6 +208,7 @@ struct Writer {
     PageRecord page;                     // the page being stamped
     BorderSettings border;               // copied into every link that is added
     std::vector<XObjectEntry> xobjects;  // image objects, named "I" + prefix + index
+    std::vector<OpacityEntry> opacities; // opacity states, named "G" + prefix + index
     fonts::FontTable fonts;              // fonts loaded for this document
     fonts::EncodingTable encodings;
     std::string currentFontName = "Times-Roman";
