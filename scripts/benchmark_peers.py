@@ -56,7 +56,7 @@ def peer_pymupdf_watermark(source, target, incremental, logo):
         width, height = page.rect.width, page.rect.height
         centre = fitz.Point(width / 2, height / 2)
         page.insert_text(fitz.Point(centre.x - 250, centre.y + 25), "CONFIDENTIAL", fontname="hebo", fontsize=72,
-                         color=(1, 0, 0), fill_opacity=0.4, morph=(centre, fitz.Matrix(-45)))
+                         color=(1, 0, 0), fill_opacity=0.4, morph=(centre, fitz.Matrix(45)))
         box = fitz.Rect(width - 100, height - 60, width - 4, height - 4)
         if logo_xref:
             page.insert_image(box, xref=logo_xref)
@@ -154,7 +154,9 @@ def check_output(path, pages, expected_text):
         problems.append("page count")
     text = subprocess.run(["pdftotext", "-f", str(pages), "-l", str(pages), path, "-"], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True, errors="replace").stdout
-    if expected_text.replace("{n}", str(pages)) not in " ".join(text.split()):
+    expected = expected_text.replace("{n}", str(pages))
+    # Turned text comes out a letter or two per line: compared without the spaces as well.
+    if expected not in " ".join(text.split()) and "".join(expected.split()) not in "".join(text.split()):
         problems.append("stamp not found")
     return ", ".join(problems) if problems else "ok"
 
@@ -572,7 +574,7 @@ def main():
     r.add("Every page gets \"CONFIDENTIAL\" in Helvetica-Bold 72, turned 45° across its middle at 40 % "
           "opacity, and a 192×112 PNG logo with a transparent background drawn 96×56 pt at the bottom right "
           "(ours: the profile keys `srotate=45`, `sopacity=40`, the logo kept as a picture with a soft mask; "
-          "PyMuPDF: `insert_text(..., fill_opacity=0.4, morph=(centre, Matrix(-45)))` and `insert_image` "
+          "PyMuPDF: `insert_text(..., fill_opacity=0.4, morph=(centre, Matrix(45)))` and `insert_image` "
           "with the logo embedded once). Growth shows that each writes the logo once.")
     r.add()
     for document in documents:

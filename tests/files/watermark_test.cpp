@@ -6,6 +6,7 @@
 #include "app/core/magick_image_converter.h"
 #include "app/core/vector_picture.h"
 #include "engine/stamper.h"
+#include "tests/files/cli_program.h"
 #include "tests/files/stamp_pictures.h"
 #include "tests/support/page_readers.h"
 #include "tests/support/pdf_checks.h"
@@ -202,6 +203,30 @@ TEST(Watermark, TextAtFortyPercentLeavesThePageTextReadable)
         EXPECT_GT(reddish, 500) << "the stamps are drawn";
         EXPECT_EQ(fullRed, 0) << "no pixel of a 40 % stamp is full red";
     }
+}
+
+// --opacity: the quick text stamp's, or every stamp of the profile's; "40%" is taken too.
+TEST(Watermark, OpacityFromTheCommandLine)
+{
+    cli_program::Home home;
+    TempDir dir;
+    const auto quick = HalfBlackPdf(dir.path(), "quick.pdf");
+    auto result = cli_program::RunCli(home, {"--text", "CONFIDENTIAL", "--size", "60", "--position", "center",
+                                             "--opacity", "40%", "--mode", "overwrite", quick.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string bytes = ReadFile(quick);
+    EXPECT_EQ(Count(bytes, "/Type/ExtGState/CA 0.4/ca 0.4"), 1u);
+
+    // The profile's line stamp, half opaque: red over black becomes dark red.
+    home.WriteProfile("[Set]\nmode=0\nstCount=1\n"
+                      "[st0]\nscheck=1\nstype=2\nspos=4\nslw=40\nslcolor=255\nslzoom=80\n");
+    const auto profiled = HalfBlackPdf(dir.path(), "profiled.pdf");
+    result = cli_program::RunCli(home, {"--opacity", "50", profiled.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const auto page = RenderPage(profiled, 1, 72, Rasterizer::Poppler);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(Near(page->At(250, 421), {128, 0, 0}, 12)) << Show(page->At(250, 421));
+    EXPECT_TRUE(Near(page->At(350, 421), {255, 128, 128}, 12)) << Show(page->At(350, 421));
 }
 
 struct TransparencyCase {
