@@ -510,7 +510,10 @@ std::optional<ImportedForm> ImportPageAsForm(Writer *w, PDFDoc *source, const st
     const bool streamWasOpen = SuspendContentStream(w);
     const long id = NewObjectId(w);
     const long lengthId = NewObjectId(w);
-    std::string text = std::to_string(ObjectNumber(w, id)) + " 0 obj <</Type/XObject/Subtype/Form/BBox[";
+    // A transparency group: the opacity in force where it is drawn applies to the whole page, even
+    // when its own content sets an opacity of its own (as cairo's pages do, to 1).
+    std::string text =
+        std::to_string(ObjectNumber(w, id)) + " 0 obj <</Type/XObject/Subtype/Form/Group<</S/Transparency>>/BBox[";
     std::string numbers;
     for (double v : {box.x1, box.y1, box.x2, box.y2})
         numbers += FormatReal(v, w->floatDigits) + " ";

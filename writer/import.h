@@ -33,8 +33,8 @@ struct ImportedForm {
     double height = 0;
 };
 
-// Copies page `page` (from 1) of `source` as a form XObject: its content streams decoded
-// and joined, its resources and everything they refer to copied (encrypted when the
+// Copies page `page` (from 1) of `source` as a form XObject (a transparency group, so that
+// the opacity it is drawn with applies to all of it): its content streams decoded and joined, its resources and everything they refer to copied (encrypted when the
 // output is), its crop box as the form's box and a matrix that puts the page as it is
 // displayed with its lower left corner at (0, 0). References to pages in what is copied
 // become null. Nothing is written (and nothing is answered) when the page cannot be

@@ -106,38 +106,49 @@ TEST(Watermark, ThePageShowsThroughAStampAtHalfOpacity)
     const auto converted = dir / "blue.converted";
     const auto conversion = ConvertPicture(picture, converted);
     ASSERT_EQ(conversion.outcome, app::ConversionOutcome::Converted) << conversion.message;
+    // The same as a vector picture: cairo's page sets an opacity of 1 itself.
+    WriteFile(dir / "blue.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                                "<rect width='200' height='100' fill='#0000FF'/></svg>");
+    const auto vector = dir / "blue-svg.converted";
+    const auto vectorConversion = ConvertPicture(dir / "blue.svg", vector);
+    ASSERT_EQ(vectorConversion.outcome, app::ConversionOutcome::Converted) << vectorConversion.message;
 
+    enum Kind { Line, Picture, Vector };
     const struct {
         const char *name;
-        bool line;
+        Kind kind;
         int opacity;
         int y;                        // a row of the stamp, from the top at 72 dpi
         Rgb overBlack, overWhite;
     } cases[] = {
-        {"red line, 50 %", true, 50, 421, {128, 0, 0}, {255, 128, 128}},
-        {"red line, opaque", true, 100, 421, {255, 0, 0}, {255, 0, 0}},
-        {"blue picture, 50 %", false, 50, 421, {0, 0, 128}, {128, 128, 255}},
-        {"blue picture, opaque", false, 100, 421, kBlue, kBlue},
+        {"red line, 50 %", Line, 50, 421, {128, 0, 0}, {255, 128, 128}},
+        {"red line, opaque", Line, 100, 421, {255, 0, 0}, {255, 0, 0}},
+        {"blue picture, 50 %", Picture, 50, 421, {0, 0, 128}, {128, 128, 255}},
+        {"blue picture, opaque", Picture, 100, 421, kBlue, kBlue},
+        {"blue SVG, 50 %", Vector, 50, 421, {0, 0, 128}, {128, 128, 255}},
+        {"blue SVG, opaque", Vector, 100, 421, kBlue, kBlue},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto pdf = HalfBlackPdf(dir.path(), std::string(c.name).substr(0, 4) + std::to_string(c.opacity) + ".pdf");
+        const auto pdf = HalfBlackPdf(dir.path(), std::to_string(c.kind) + "-" + std::to_string(c.opacity) + ".pdf");
         ASSERT_EQ(Stamp(pdf, [&](engine::StampJob &job) {
-                      if (c.line) {
+                      if (c.kind == Line) {
                           auto line = stamp_pictures::LineStamp(engine::kCenter, 40, 0x0000FF);
                           line.widthPercent = 80;
                           line.opacity = c.opacity;
                           job.AddLineStamp(line);
                       } else {
-                          auto image = PictureAt(converted, conversion, engine::kCenter);
+                          auto image = c.kind == Picture ? PictureAt(converted, conversion, engine::kCenter)
+                                                         : PictureAt(vector, vectorConversion, engine::kCenter);
                           image.opacity = c.opacity;
                           job.AddImageStamp(image);
                       }
                   }),
                   1);
         EXPECT_EQ(QpdfCheck(pdf), 0);
-        // One graphics state for the value, and none for an opaque stamp.
-        EXPECT_EQ(Count(ReadFile(pdf), "/Type/ExtGState"), c.opacity < 100 ? 1u : 0u);
+        // One graphics state for the value, and none for an opaque stamp (the vector picture's
+        // own is copied with it).
+        EXPECT_EQ(Count(ReadFile(pdf), "/Type/ExtGState/CA"), c.opacity < 100 ? 1u : 0u);
         for (Rasterizer rasterizer : kRasterizers) {
             SCOPED_TRACE(RasterizerName(rasterizer));
             const auto page = RenderPage(pdf, 1, 72, rasterizer);
