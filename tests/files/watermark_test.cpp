@@ -411,8 +411,9 @@ TEST(Watermark, VectorStampsAreFormsSharpAtAnyZoom)
     }
 }
 
-// An encrypted document stamped with a vector picture (whose text and font come along) and a
-// 50 % text stamp stays encrypted with its own password, and every renderer draws both.
+// An encrypted document stamped with a vector picture (whose text and font come along), a logo
+// with a soft mask and a 50 % text stamp stays encrypted with its own password, and every
+// renderer draws them.
 TEST(Watermark, EncryptedTargetStaysEncryptedAndRenders)
 {
     TempDir dir;
@@ -423,6 +424,12 @@ TEST(Watermark, EncryptedTargetStaysEncryptedAndRenders)
     const auto converted = dir / "seal.converted";
     const auto conversion = ConvertPicture(dir / "seal.svg", converted);
     ASSERT_EQ(conversion.outcome, app::ConversionOutcome::Converted) << conversion.message;
+    // A logo whose right half is clear: its soft mask is a stream to encrypt as well.
+    RunOk({"convert", "-size", "80x40", "xc:none", "-fill", "#0000FF", "-draw", "rectangle 0,0 39,39",
+           "PNG32:" + (dir / "logo.png").string()});
+    const auto logo = dir / "logo.converted";
+    const auto logoConversion = ConvertPicture(dir / "logo.png", logo);
+    ASSERT_EQ(logoConversion.outcome, app::ConversionOutcome::Converted) << logoConversion.message;
     const auto plain = WritePlainPdf(dir.path(), "plain.pdf", 2);
     const struct {
         const char *name;
@@ -443,6 +450,8 @@ TEST(Watermark, EncryptedTargetStaysEncryptedAndRenders)
                         [&](engine::StampJob &job) {
                             auto image = PictureAt(converted, conversion, 100);
                             job.AddImageStamp(image);
+                            auto clearHalf = PictureAt(logo, logoConversion, 300);
+                            job.AddImageStamp(clearHalf);
                             engine::TextStampParams text;
                             engine::InitTextStampParams(text);
                             text.text = "DRAFT";
@@ -462,6 +471,9 @@ TEST(Watermark, EncryptedTargetStaysEncryptedAndRenders)
             ASSERT_EQ(pages.size(), 2u);
             for (const auto &page : pages) {
                 EXPECT_TRUE(Near(page.At(150, 120), kBlue, 12)) << Show(page.At(150, 120));
+                // The logo from (300, 300): blue, then the white page through its clear half.
+                EXPECT_TRUE(Near(page.At(320, 320), kBlue, 12)) << Show(page.At(320, 320));
+                EXPECT_TRUE(Near(page.At(360, 320), kWhite, 12)) << Show(page.At(360, 320));
             }
         }
     }
