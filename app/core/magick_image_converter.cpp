@@ -254,12 +254,18 @@ ConversionResult ConvertVector(PictureFormat format, const std::string &bytes, c
     VectorOutcome outcome;
     int page = 1;
     switch (format) {
-    case PictureFormat::Pdf:
-        if (!WriteWholeFile(target, bytes.data(), bytes.size()))
+    case PictureFormat::Pdf: {
+        // The engine knows a PDF file by its first bytes: whatever a writer put before the
+        // header (readers allow up to 1024 bytes) is left out of the copy.
+        const std::size_t start = std::string_view(bytes).substr(0, 1024 + 5).find("%PDF-");
+        if (start == std::string::npos)
+            return Failure(ConversionOutcome::Undecodable, "not a PDF file: no header in its first 1024 bytes");
+        if (!WriteWholeFile(target, bytes.data() + start, bytes.size() - start))
             return Failure(ConversionOutcome::WriteFailed, "the converted picture cannot be written");
         page = std::max(options.page, 1);
         outcome = PdfPageSize(target.string(), page);
         break;
+    }
     case PictureFormat::Svg:
         outcome = SvgToPdf(bytes, target.string());
         break;

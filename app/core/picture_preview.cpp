@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -79,7 +80,8 @@ std::optional<PreviewPicture> RenderSvg(const std::string &svg, int largestSide)
     if (!drawn)
         return std::nullopt;
     cairo_surface_flush(surface.get());
-    PreviewPicture picture{w, h, std::vector<unsigned char>(std::size_t(w) * std::size_t(h) * 4)};
+    PreviewPicture picture{w, h, std::vector<unsigned char>(std::size_t(w) * std::size_t(h) * 4),
+                           static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
     const unsigned char *data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < h; ++y) {
@@ -117,7 +119,9 @@ std::optional<PreviewPicture> RenderPdf(const std::filesystem::path &file, int p
     if (!bitmap || bitmap->getWidth() < 1 || bitmap->getHeight() < 1)
         return std::nullopt;
     const int w = bitmap->getWidth(), h = bitmap->getHeight();
-    PreviewPicture picture{w, h, std::vector<unsigned char>(std::size_t(w) * std::size_t(h) * 4)};
+    PreviewPicture picture{w, h, std::vector<unsigned char>(std::size_t(w) * std::size_t(h) * 4),
+                           static_cast<int>(std::lround(size.size->width)),
+                           static_cast<int>(std::lround(size.size->height))};
     const unsigned char *alpha = bitmap->getAlphaPtr();
     for (int y = 0; y < h; ++y) {
         const unsigned char *row = bitmap->getDataPtr() + std::size_t(y) * std::size_t(bitmap->getRowSize());

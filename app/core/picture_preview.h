@@ -8,11 +8,14 @@
 
 namespace app {
 
-// Straight (not premultiplied) RGBA rows from the top, one pixel a point.
+// Straight (not premultiplied) RGBA rows from the top, one pixel a point unless the picture
+// had to be drawn smaller.
 struct PreviewPicture {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgba;
+    int ownWidth = 0;  // the picture's own size, in points
+    int ownHeight = 0;
 };
 
 // The picture of an SVG, EMF or PDF file (its page `page`), at most `largestSide` pixels a

@@ -46,7 +46,8 @@ constexpr int kLargestPreviewSide = 2000;
 
 bool IsPdf(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0; }
 
-QImage Decode(const QString &path, int page)
+// The picture and its own size (in pixels, or points for a vector picture).
+QImage Decode(const QString &path, int page, QSize *ownSize)
 {
     // Vector pictures as the run draws them.
     if (auto vector = app::RenderVectorPreview(ToPath(path), page, kLargestPreviewSide)) {
@@ -54,6 +55,7 @@ QImage Decode(const QString &path, int page)
         for (int y = 0; y < vector->height; ++y)
             std::memcpy(image.scanLine(y), vector->rgba.data() + std::size_t(y) * std::size_t(vector->width) * 4,
                         std::size_t(vector->width) * 4);
+        *ownSize = QSize(vector->ownWidth, vector->ownHeight);
         return image;
     }
     QImageReader reader(path, FormatOf(path));
@@ -65,6 +67,7 @@ QImage Decode(const QString &path, int page)
         byContent.setAutoTransform(true);
         image = byContent.read();
     }
+    *ownSize = image.size();
     return image;
 }
 
@@ -228,8 +231,8 @@ void ImageStampEditor::LoadPicture()
         return;
     picturePath_ = path;
     picturePage_ = record_.spage;
-    picture_ = Decode(path, record_.spage);
-    imageSizeField_->setText(QStringLiteral("%1 x %2").arg(picture_.width()).arg(picture_.height()));
+    picture_ = Decode(path, record_.spage, &pictureSize_);
+    imageSizeField_->setText(QStringLiteral("%1 x %2").arg(pictureSize_.width()).arg(pictureSize_.height()));
 }
 
 void ImageStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
@@ -251,7 +254,7 @@ void ImageStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
     // A third of the picture's size before turning, or of the custom size.
     const QSize third = record_.sicus == 1
                             ? QSize(app::TextNumber(record_.simgw) / 3 + 1, app::TextNumber(record_.simgh) / 3 + 1)
-                            : QSize(picture_.width() / 3, picture_.height() / 3);
+                            : QSize(pictureSize_.width() / 3, pictureSize_.height() / 3);
     if (third.isEmpty())
         return;
     QImage shown = turned.scaled(third, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

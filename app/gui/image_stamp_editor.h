@@ -62,6 +62,7 @@ private:
     QString picturePath_; // the path the picture below was decoded from
     int picturePage_ = 0; // and the page of a PDF file
     QImage picture_;      // with its transparency
+    QSize pictureSize_;   // its own size: pixels, or points for a vector picture
 };
 
 } // namespace gui

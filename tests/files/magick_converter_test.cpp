@@ -298,6 +298,47 @@ TEST(MagickConverter, OutcomesOfPicturesThatAreNotDecoded)
     }
 }
 
+// A PDF picture is copied with its header first and checked for the page asked for.
+TEST(MagickConverter, PdfPictures)
+{
+    TempDir dir;
+    const std::string pdf = PlainPdf(2);
+    WriteFile(dir / "two.pdf", pdf);
+    WriteFile(dir / "junk-first.pdf", "written by a mail program\n" + pdf);
+    WriteFile(dir / "notes.pdf", "not a PDF file at all");
+    const struct {
+        const char *file;
+        int page;
+        ConversionOutcome outcome;
+        const char *says; // in the message when it is refused
+    } cases[] = {
+        {"two.pdf", 2, ConversionOutcome::Converted, ""},
+        {"junk-first.pdf", 1, ConversionOutcome::Converted, ""},
+        {"two.pdf", 3, ConversionOutcome::Undecodable, "has no page 3 (it has 2)"},
+        {"notes.pdf", 1, ConversionOutcome::Undecodable, "no header"},
+    };
+    app::MagickImageConverter converter;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
+        const auto target = dir / "stamp.converted";
+        WriteFile(target, "");
+        app::PictureOptions options;
+        options.page = c.page;
+        const auto result = converter.Convert(dir / c.file, target, options);
+        EXPECT_EQ(result.outcome, c.outcome) << result.message;
+        if (c.outcome != ConversionOutcome::Converted) {
+            EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
+            EXPECT_EQ(ReadFile(target), "") << "nothing is left for the engine";
+            continue;
+        }
+        EXPECT_EQ(result.kind, app::ConvertedKind::Pdf);
+        EXPECT_EQ(result.page, c.page);
+        EXPECT_EQ(ReadFile(target).substr(0, 5), "%PDF-");
+        EXPECT_EQ(result.size.width, 595); // A4
+        EXPECT_EQ(result.size.height, 842);
+    }
+}
+
 TEST(MagickConverter, ExtensionsAndSignatures)
 {
     const struct {

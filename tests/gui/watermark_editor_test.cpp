@@ -142,6 +142,13 @@ TEST_F(WatermarkEditorTest, VectorPicturesArePreviewed)
     EXPECT_EQ(editor->imageSizeField()->text(), "150 x 90");
     const QImage shot = editor->preview()->grab().toImage();
     EXPECT_GT(Coloured(shot, [](QColor c) { return c.green() > 200 && c.red() < 40 && c.blue() < 40; }), 100);
+
+    // A poster is drawn smaller for the preview; its own size is what the field shows.
+    testing_support::WriteFile(temp_.path() / "poster.svg",
+                               "<svg xmlns='http://www.w3.org/2000/svg' width='3000' height='2500'>"
+                               "<rect width='3000' height='2500' fill='#00FF00'/></svg>");
+    editor->SetImagePath(Path("poster.svg"));
+    EXPECT_EQ(editor->imageSizeField()->text(), "3000 x 2500");
 }
 
 } // namespace
