@@ -146,7 +146,7 @@ void StampEditor::CreateCommonControls(int rowShift)
     connect(positionCombo_, &QComboBox::currentIndexChanged, this, &StampEditor::Changed);
 }
 
-void StampEditor::CreateOpacityControls(int y)
+void StampEditor::CreateOpacityControls(int y, int x)
 {
     AddLabel(tr("Opacity"), 155, y + 2, 45);
     opacitySlider_ = new QSlider(Qt::Horizontal, this);
@@ -155,7 +155,7 @@ void StampEditor::CreateOpacityControls(int y)
     opacitySlider_->setSingleStep(1);
     opacitySlider_->setPageStep(10);
     opacitySlider_->setToolTip(tr("100 % covers the page; less lets the page show through"));
-    units_.Place(opacitySlider_, 200, y, 95, 12);
+    units_.Place(opacitySlider_, x, y, 295 - x, 12);
     opacityValue_ = new QLabel(this);
     opacityValue_->setObjectName(QStringLiteral("opacityValue"));
     opacityValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

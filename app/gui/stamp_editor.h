@@ -53,8 +53,8 @@ protected:
     // line editor.
     void CreateCommonControls(int rowShift);
     void FillCommonControls(const QString &name);
-    // The opacity slider (0 to 100 %) with its value beside it, on the row at y dialog units.
-    void CreateOpacityControls(int y);
+    // The opacity slider (0 to 100 %) from x to the value beside it, on the row at y dialog units.
+    void CreateOpacityControls(int y, int x = 200);
     // A label left of a control, in dialog units; y is two units below the control's top.
     QLabel *AddLabel(const QString &text, int x, int y, int width);
     // An edit field that takes at most three digits.
