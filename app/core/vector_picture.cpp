@@ -97,7 +97,9 @@ VectorOutcome SvgToPdf(std::string_view svg, const std::string &target)
 std::optional<std::string> EmfToSvg(std::string_view emf, std::string *error)
 {
     generatorOptions options{};
-    options.nameSpace = const_cast<char *>("svg");
+    // No prefix on the elements: with one, the library loses the prefix's copy on every call.
+    static char noPrefix[] = "";
+    options.nameSpace = noPrefix;
     options.verbose = false;
     options.emfplus = true;
     options.svgDelimiter = true;
