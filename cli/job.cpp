@@ -162,6 +162,10 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
                        " has no enabled stamps. Add stamps in the desktop program, or give a quick text stamp "
                        "with --text TEXT.");
     }
+    if (options.opacity) {
+        for (app::StampRecord &stamp : job.settings.stamps)
+            stamp.sopacity = *options.opacity;
+    }
     if (job.settings.mode == app::OutputMode::CopyToFolder) {
         std::error_code ec;
         if (!fs::is_directory(job.settings.outputFolder, ec))

@@ -39,6 +39,8 @@ void ResetPage(Writer *writer)
     std::fill(writer->fontUsedOnPage.begin(), writer->fontUsedOnPage.end(), 0);
     for (auto &entry : writer->xobjects)
         entry.flags &= ~kXObjectUsedOnPage;
+    for (auto &entry : writer->opacities)
+        entry.usedOnPage = false;
 }
 
 void SetPageBox(PageRecord &page, double x1, double y1, double x2, double y2)

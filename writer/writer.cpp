@@ -159,6 +159,7 @@ void ResetWriter(Writer *writer)
     writer->sharedContentStreams.clear();
     writer->sharedResources.clear();
     writer->previousPageStreams.clear();
+    writer->opacities.clear();
     writer->page = PageRecord();
     writer->source = SourceData();
     writer->digest = security::Md5();

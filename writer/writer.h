@@ -215,6 +215,7 @@ struct Writer {
     // the beginning they have in common.
     std::vector<std::string> previousPageStreams;
     std::vector<XObjectEntry> xobjects;  // image objects, named "I" + prefix + index
+    std::vector<OpacityEntry> opacities; // opacity states, named "G" + prefix + index
     fonts::FontTable fonts;              // fonts loaded for this document
     fonts::EncodingTable encodings;
     std::string currentFontName = "Times-Roman";

@@ -37,6 +37,8 @@ int PositionCode(int spos)
     return kCodes[static_cast<std::size_t>(spos)];
 }
 
+int StampOpacity(const StampRecord &stamp) { return std::clamp(stamp.sopacity, 0, engine::kOpaque); }
+
 void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::TextStampParams &params)
 {
     texts.fontName = EngineText(stamp.sfont != 0 ? stamp.syfont : stamp.safont);
@@ -62,6 +64,7 @@ void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::Text
     params.action = stamp.sact;
     params.link = texts.link.c_str();
     params.targetPage = TextNumber(stamp.stopage);
+    params.opacity = StampOpacity(stamp);
 }
 
 void FillImageStamp(const StampRecord &stamp, const std::string &convertedPicture, ImageSize picture,
@@ -88,6 +91,7 @@ void FillImageStamp(const StampRecord &stamp, const std::string &convertedPictur
     params.action = stamp.sact;
     params.link = texts.link.c_str();
     params.targetPage = TextNumber(stamp.stopage);
+    params.opacity = StampOpacity(stamp);
 }
 
 void FillLineStamp(const StampRecord &stamp, engine::LineStampParams &params)
@@ -106,6 +110,7 @@ void FillLineStamp(const StampRecord &stamp, engine::LineStampParams &params)
     const int percent = TextNumber(stamp.slzoom);
     params.widthPercent = stamp.slwoh == 0 ? percent : 0;
     params.heightPercent = stamp.slwoh == 1 ? percent : 0;
+    params.opacity = StampOpacity(stamp);
 }
 
 } // namespace app
