@@ -4,23 +4,23 @@
 #include "cli/interrupt.h"
 #include "engine/poppler_globals.h"
 #include "cli/job.h"
+#include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/parallel_run.h"
 #include "cli/report.h"
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 int UsageFailure(const cli::UsageError &error)
 {
     std::fprintf(stderr, "plattero-cli: %s\n", error.message.c_str());
-    return kUsageError;
+    return cli::kUsageError;
 }
 
 } // namespace
@@ -49,12 +49,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "plattero-cli: note: %s\n", note.c_str());
     }
 
-    cli::TerminalReport report(job.files, std::move(job.rows), job.settings.mode, options.quiet);
+    std::unique_ptr<cli::RunReport> report;
+    if (options.json)
+        report = std::make_unique<cli::JsonReport>(job.files, std::move(job.rows), options.quiet);
+    else
+        report = std::make_unique<cli::TerminalReport>(job.files, std::move(job.rows), job.settings.mode, options.quiet);
     const std::size_t jobs = options.jobs == 0 ? cli::ProcessorCount() : options.jobs;
-    cli::ParallelRun run(report, jobs, [] { return std::make_unique<app::MagickImageConverter>(); });
+    cli::ParallelRun run(*report, jobs, [] { return std::make_unique<app::MagickImageConverter>(); });
     {
         cli::StopOnInterrupt stopOnInterrupt(run);
         run.Run(std::move(job.files), std::move(job.settings));
     }
-    return report.Finish(run.Results());
+    return report->Finish(run.Results());
 }

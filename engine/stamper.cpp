@@ -350,6 +350,8 @@ int Stamper::CloseDocument()
         std::optional<writer::AppendStart> start;
         if (reader_ && reader_->writable)
             start = writer::RecordAppendStart(reader_->descriptor, reader_->originalLength);
+        if (writer::IsValid(writer_))
+            writer_->syncUpdate = syncOnClose_;
         if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_)) {
             if (lastError_.empty())
                 lastError_ = "the stamped document could not be written (" + std::string(std::strerror(errno)) + ")";

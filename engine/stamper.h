@@ -129,6 +129,10 @@ public:
     // CloseDocument reports it as written (on unless switched off).
     void SetResultCheck(bool on) { resultCheck_ = on; }
     bool resultCheck() const { return resultCheck_; }
+    // Whether CloseDocument flushes an appended update to disk itself (on unless switched off: the
+    // caller then flushes the file system later). A rebuilt document is always flushed before
+    // it replaces the old one.
+    void SetSyncOnClose(bool on) { syncOnClose_ = on; }
     // For a rebuilt copy: the document the result is compared with instead of the copy.
     void SetCheckReference(Stamper *original) { checkReference_ = original; }
 
@@ -139,6 +143,7 @@ private:
     bool CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject,
                              const std::optional<writer::AppendStart> &start);
 
+    bool syncOnClose_ = true;
     int documentState_ = kNoDocument;
     int openMode_ = kOpenForStamping;
     writer::Writer *writer_ = nullptr;          // owned; released with DeleteWriter

@@ -128,6 +128,9 @@ struct Writer {
     std::string fileName;            // "-" means standard output
     std::string documentPath;        // the document's own path, for "\f" and "\F" in stamp texts
     bool writeFailed = false;        // a flush could not write everything
+    // An update is flushed to disk before FinishUpdate answers; off when the caller makes many
+    // files durable at once later (their file systems flushed together).
+    bool syncUpdate = true;
 
     OutputBuffer output;
     std::uint32_t flags = kFlushAfterPage;

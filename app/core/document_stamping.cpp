@@ -20,6 +20,29 @@ std::optional<std::filesystem::path> PictureFiles::NewFile(std::string *error)
     return file;
 }
 
+std::optional<PictureFiles::Converted> PictureFiles::Convert(const std::string &source,
+                                                             StampImageConverter &converter, std::string *error)
+{
+    const std::lock_guard lock(mutex_);
+    auto known = done_.find(source);
+    if (known == done_.end()) {
+        Outcome outcome;
+        if (const auto target = NewFile(&outcome.error)) {
+            if (const auto size = converter.ConvertStampImage(std::filesystem::path(source), *target)) {
+                outcome.converted = Converted{*target, *size};
+            } else {
+                const std::string refusal = converter.LastFailure();
+                outcome.error = "the picture '" + source + "' " +
+                                (refusal.empty() ? std::string("cannot be decoded") : refusal);
+            }
+        }
+        known = done_.emplace(source, std::move(outcome)).first;
+    }
+    if (!known->second.converted && error)
+        *error = known->second.error;
+    return known->second.converted;
+}
+
 void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
                   PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut)
 {
@@ -42,20 +65,13 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
         }
         case kImageStamp: {
             std::string error;
-            const auto target = pictures.NewFile(&error);
-            if (!target) {
+            const auto picture = pictures.Convert(stamp.stext, converter, &error);
+            if (!picture) {
                 leftOut.push_back({i, error});
                 break;
             }
-            const auto size = converter.ConvertStampImage(std::filesystem::path(stamp.stext), *target);
-            if (!size) {
-                const std::string refusal = converter.LastFailure();
-                leftOut.push_back({i, "the picture '" + stamp.stext + "' " +
-                                          (refusal.empty() ? std::string("cannot be decoded") : refusal)});
-                break;
-            }
             ImageStampTexts texts;
-            FillImageStamp(stamp, target->string(), *size, texts, image);
+            FillImageStamp(stamp, picture->file.string(), picture->size, texts, image);
             job.AddImageStamp(image);
             break;
         }
