@@ -1,5 +1,6 @@
 #include "cli/job.h"
 
+#include "app/core/bates_numbers.h"
 #include "app/core/document_open.h"
 #include "app/core/installed_font_check.h"
 #include "app/core/page_range_parser.h"
@@ -41,14 +42,16 @@ std::variant<app::Secret, UsageError> StartingPassword(const Options &options, c
 // Lists files for the run, probing each as the desktop program does when files are added.
 class FileLister {
 public:
-    explicit FileLister(app::Secret password) : password_(std::move(password)) {}
+    // countPages: every file is opened when it is listed, to count its pages (Bates numbers are
+    // decided from them before the run).
+    FileLister(app::Secret password, bool countPages) : password_(std::move(password)), countPages_(countPages) {}
 
     // A file named on the command line or in a list always gets a row, so that it gets a status
     // line. Without a terminal to ask for a password nothing is learnt by opening it now: the run
     // opens it once, to stamp it.
     void AddNamedFile(const fs::path &path)
     {
-        if (CanPrompt()) {
+        if (CanPrompt() || countPages_) {
             Add(path, true);
             return;
         }
@@ -123,6 +126,7 @@ private:
     }
 
     app::Secret password_;
+    bool countPages_;
     Job job_;
 };
 
@@ -199,6 +203,7 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     // Many files: flushed to disk in groups, not one by one.
     job.settings.durability = app::Durability::Grouped;
     job.settings.skipStamped = options.skipStamped;
+    job.settings.batesStart = options.batesStart;
     if (!options.pages && job.settings.pages.selection == app::PageSelection::Custom) {
         // Refused as --pages with the same text would be, rather than stamping no page.
         app::PageRangeParser parser;
@@ -231,7 +236,8 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     auto password = StartingPassword(options, settings);
     if (auto *error = std::get_if<UsageError>(&password))
         return *error;
-    FileLister lister(std::move(std::get<app::Secret>(password)));
+    const app::BatesPlan numbering({}, job.settings);
+    FileLister lister(std::move(std::get<app::Secret>(password)), numbering.numbering());
     for (const fs::path &input : options.inputs) {
         std::error_code ec;
         std::string error;

@@ -1,6 +1,8 @@
 // plattero-cli: the command-line front end to the batch run. It reads the same profile as the
 // desktop program, lays the options over it for this run only and stamps the files it is given.
 #include "app/core/magick_image_converter.h"
+#include "app/core/bates_numbers.h"
+#include "cli/bates_log.h"
 #include "cli/interrupt.h"
 #include "engine/poppler_globals.h"
 #include "cli/job.h"
@@ -49,6 +51,18 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "plattero-cli: note: %s\n", note.c_str());
     }
 
+    std::unique_ptr<cli::BatesLog> batesLog;
+    if (options.batesLog) {
+        std::string error;
+        batesLog = cli::BatesLog::Open(*options.batesLog, &error);
+        if (!batesLog)
+            return UsageFailure({error + ". Nothing was stamped."});
+    }
+    // The run's Bates numbers, as the run decides them, and what the log says of each file.
+    const std::vector<app::FileEntry> listed = job.files;
+    const std::vector<cli::RowNote> listing = job.rows;
+    const app::BatesPlan bates(listed, job.settings);
+
     std::unique_ptr<cli::RunReport> report;
     if (options.json)
         report = std::make_unique<cli::JsonReport>(job.files, std::move(job.rows), options.quiet);
@@ -60,5 +74,14 @@ int main(int argc, char **argv)
         cli::StopOnInterrupt stopOnInterrupt(run);
         run.Run(std::move(job.files), std::move(job.settings));
     }
-    return report->Finish(run.Results());
+    int status = report->Finish(run.Results());
+    if (bates.numbering() && !options.quiet)
+        std::fprintf(stderr, "Bates numbers: %s; the next run starts at %s (--bates-start %lld).\n",
+                     bates.Range().c_str(), bates.Written(bates.NextStart()).c_str(), bates.NextStart());
+    if (batesLog && !batesLog->Write(listed, listing, run.Results(), bates)) {
+        std::fprintf(stderr, "plattero-cli: the Bates log '%s' could not be written whole.\n",
+                     options.batesLog->c_str());
+        status = cli::kSomeNotStamped;
+    }
+    return status;
 }

@@ -62,7 +62,7 @@ const std::map<std::string_view, bool> &KnownOptions()
         {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
         {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
         {"--no-check", false}, {"--files-from", true}, {"--json", false}, {"--skip-stamped", false},
-        {"-0", false},         {"--null", false},
+        {"-0", false},         {"--null", false},     {"--bates-start", true},    {"--bates-log", true},
     };
     return options;
 }
@@ -243,6 +243,19 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             options.filesFrom = value;
         } else if (name == "-0" || name == "--null") {
             options.nulSeparated = true;
+        } else if (name == "--bates-start") {
+            long long start = 0;
+            const char *end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, start);
+            constexpr long long kLargestStart = 999999999999LL; // twelve digits
+            if (value.empty() || ec != std::errc() || ptr != end || start < 0 || start > kLargestStart)
+                return Bad("--bates-start '" + value + "' is not a Bates number: give the first number as digits, "
+                           "e.g. --bates-start 101 (the token's prefix and width stay).");
+            options.batesStart = start;
+        } else if (name == "--bates-log") {
+            if (value.empty())
+                return Bad("--bates-log is empty: name the CSV file for the production log.");
+            options.batesLog = value;
         } else if (name == "--json") {
             options.json = true;
         } else if (name == "--skip-stamped") {
@@ -338,7 +351,7 @@ Output (default: the profile's settings):
 
 Quick text stamp (instead of the profile's stamps):
   --text TEXT          the text; \p page number, \c page count, \d date, \t time,
-                       \f file name, \n line break
+                       \f file name, \n line break, \N[ABC000101] Bates number
   --font NAME          a standard font (Times-Roman, Helvetica, Courier-Bold, ...)
                        or an installed font (default: Times-Roman); a name that
                        is not installed is noted, and another font is used
@@ -351,6 +364,18 @@ Quick text stamp (instead of the profile's stamps):
   --offset X,Y         move right by X and down by Y points; negative values
                        move left and up, e.g. --offset -10,-5 (default: 0,0)
   --underlay           draw below the page content instead of above it
+
+Bates numbers: \N[PREFIX000101] in a text stamp numbers every stamped page of the
+whole run, continuing from file to file in the order of the list: ABC000101,
+ABC000102, ... The leading non-digits are the prefix, the digits the first
+number and (by their count) its width; \N[ABC000101+2] counts in steps of 2.
+Pages not stamped (see --pages) get no number. The numbers are decided before
+stamping from the files' page counts, so --jobs gives the same numbers, and a
+file that fails keeps its numbers (the files after it are not renumbered).
+  --bates-start N      start at N instead of the token's number (prefix and
+                       width stay); the summary names the next run's start
+  --bates-log FILE     write the production log: CSV with one row per file:
+                       path, first number, last number, pages, status
 
 Protected files: the document open password is read from
   --password-file FILE the first line of FILE, or

@@ -27,6 +27,8 @@ struct Options {
     bool nulSeparated = false;  // -0: the list's names end with NUL bytes, not line breaks
     bool json = false;          // one JSON object per file on standard output
     bool skipStamped = false;   // leave files whose newest revision is an update of ours alone
+    std::optional<long long> batesStart;          // the run's first Bates number
+    std::optional<std::filesystem::path> batesLog; // the production log (CSV)
 };
 
 // The most files stamped at a time that --jobs takes.

@@ -119,7 +119,7 @@ void ParallelRun::RunInParallel()
         workers_.push_back(std::make_unique<Worker>(*this, makeConverter_()));
     observer_.RunningChanged(true);
     app::RemoveLeftoversOnce(settings_.temporaryFolder, app::kPicturesPrefix);
-    app::RunSession session(settings_);
+    app::RunSession session(settings_, files_);
     session_ = &session;
     // The calling thread is the first worker, so the run goes on with fewer threads when the
     // system refuses one.

@@ -278,6 +278,16 @@ int Stamper::SetParameter(int id, std::intptr_t value, int flag, const unsigned 
         }
         return 1;
     }
+    case kParamBatesOffset:
+        if (value < 0)
+            return 0;
+        w.bates.documentOffset = static_cast<long long>(value);
+        return 1;
+    case kParamBatesStart:
+        if (flag != 0 && value < 0)
+            return 0;
+        w.bates.start = flag != 0 ? std::optional<long long>(static_cast<long long>(value)) : std::nullopt;
+        return 1;
     case kParamImportOutlines: w.importOptions.outlines = value != 0; return 1;
     case kParamImportThreads: w.importOptions.threads = value != 0; return 1;
     case kParamImportForms: w.importOptions.forms = value != 0; return 1;

@@ -56,6 +56,10 @@ enum ParameterId : int {
     kParamFreshImportMap = 311,
     kParamPageSelection = 312,
     kParamSetEncryption = 313,
+    // Bates numbers: `value` is how many pages the run stamped in documents before this one;
+    kParamBatesOffset = 314,
+    // the run's first number (instead of the one in the token) when `flag` is 1; none when 0.
+    kParamBatesStart = 315,
 };
 
 class Stamper : public StampJob {

@@ -184,6 +184,14 @@ struct Writer {
     std::vector<unsigned char> pageSelection;
     bool hasPageSelection = false;
 
+    // Bates numbers ("\N[...]" in stamp texts) count the stamped pages of a whole run: the page
+    // being stamped is number `documentOffset + ordinal` of the run, counting from 0.
+    struct BatesNumbering {
+        long long documentOffset = 0;     // the stamped pages of the run's earlier documents
+        long long ordinal = 0;            // this page among the document's stamped pages
+        std::optional<long long> start;   // the run's first number, instead of the token's own
+    } bates;
+
     // What pages imported from another document bring along.
     struct ImportOptions {
         bool outlines = false, threads = false, forms = false, metadata = false;

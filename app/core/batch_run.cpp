@@ -96,7 +96,7 @@ void BatchRun::Execute()
     const std::size_t count = files_.size();
     {
         // The converted pictures and the staging folder are removed when the session goes.
-        RunSession session(settings_);
+        RunSession session(settings_, files_);
         const auto report = [&](std::size_t row, FileResult result) {
             results_[row] = std::move(result);
             if (results_[row].outcome == FileOutcome::Succeeded)

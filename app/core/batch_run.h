@@ -100,6 +100,8 @@ struct BatchSettings {
     Durability durability = Durability::EachFile;
     // Files whose newest revision is an update of ours are left alone (FileResult::skip says so).
     bool skipStamped = false;
+    // The first Bates number of the run, instead of the one written in the "\N[...]" token.
+    std::optional<long long> batesStart;
 };
 
 // Why a row was skipped.

@@ -226,6 +226,14 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
         std::this_thread::sleep_for(settings.stepPause);
     observer.RowStatus(row, kStatusStamping3);
     stamper.SetParameter(engine::kParamPageSelection, 0, 0, flags.data(), nullptr);
+    // This file's Bates numbers follow the pages the run numbers in the files listed before it.
+    if (session.bates().numbering()) {
+        stamper.SetParameter(engine::kParamBatesOffset, static_cast<std::intptr_t>(session.bates().Offset(row)), 0,
+                             nullptr, nullptr);
+        if (settings.batesStart)
+            stamper.SetParameter(engine::kParamBatesStart, static_cast<std::intptr_t>(*settings.batesStart), 1,
+                                 nullptr, nullptr);
+    }
 
     // The converted pictures stay until the run ends, past the engine's writing of the document.
     std::vector<LeftOutStamp> leftOut;

@@ -26,8 +26,9 @@ std::string FlushFailure(OutputMode mode, const std::string &problem)
 
 } // namespace
 
-RunSession::RunSession(const BatchSettings &settings)
-    : settings_(settings), pictures_(settings.temporaryFolder), groupStart_(std::chrono::steady_clock::now())
+RunSession::RunSession(const BatchSettings &settings, const std::vector<FileEntry> &files)
+    : settings_(settings), pictures_(settings.temporaryFolder), bates_(files, settings),
+      groupStart_(std::chrono::steady_clock::now())
 {
 }
 

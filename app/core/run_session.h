@@ -1,10 +1,12 @@
 // What the files of one run share, so that each file costs only its own work: the converted
-// pictures (each picture converted once per run), the private staging folder in the output folder
+// pictures (each picture converted once per run), the Bates numbers of every file, the private
+// staging folder in the output folder
 // (one per run instead of one per file), the file systems written to, and the results that wait
 // for the flush of their group (Durability::Grouped). Files stamped at the same time by several
 // threads share one session; every call may come from any of them.
 #pragma once
 
+#include "app/core/bates_numbers.h"
 #include "app/core/batch_run.h"
 #include "app/core/document_stamping.h"
 #include "app/core/staging_folder.h"
@@ -38,13 +40,14 @@ struct HeldResult {
 
 class RunSession {
 public:
-    explicit RunSession(const BatchSettings &settings);
+    RunSession(const BatchSettings &settings, const std::vector<FileEntry> &files);
     RunSession(const RunSession &) = delete;
     RunSession &operator=(const RunSession &) = delete;
 
     const BatchSettings &settings() const { return settings_; }
     bool grouped() const { return settings_.durability == Durability::Grouped; }
     PictureFiles &pictures() { return pictures_; }
+    const BatesPlan &bates() const { return bates_; }
     platform::FileSystemSync &fileSystems() { return fileSystems_; }
 
     // CopyToFolder: the run's staging folder inside the output folder, made on first use; null,
@@ -62,6 +65,7 @@ public:
 private:
     const BatchSettings &settings_;
     PictureFiles pictures_;
+    BatesPlan bates_;
     platform::FileSystemSync fileSystems_;
 
     std::mutex stagingMutex_;

@@ -1,0 +1,40 @@
+// The production log of a run with Bates numbers (--bates-log FILE): CSV with one row per file:
+// path, first number, last number, pages, status. A file that was not stamped keeps the numbers
+// it was given (the others are not renumbered), and its status says so.
+#pragma once
+
+#include "app/core/bates_numbers.h"
+#include "app/core/batch_run.h"
+#include "cli/job.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+class BatesLog {
+public:
+    // Opens (creates or empties) the log before the run, so that a log that cannot be written
+    // stops the run before anything is stamped. Null, with the reason, when it cannot be opened.
+    static std::unique_ptr<BatesLog> Open(const std::filesystem::path &path, std::string *error);
+    ~BatesLog();
+    BatesLog(const BatesLog &) = delete;
+    BatesLog &operator=(const BatesLog &) = delete;
+
+    // Writes the heading and the rows; false when the log could not be written whole.
+    // rows: what the listing found about each file.
+    bool Write(const std::vector<app::FileEntry> &files, const std::vector<RowNote> &rows,
+               const std::vector<app::FileResult> &results, const app::BatesPlan &plan);
+
+private:
+    explicit BatesLog(std::FILE *file) : file_(file) {}
+    std::FILE *file_;
+};
+
+// A CSV field: quoted when it holds a comma, a quote or a line break (quotes doubled).
+std::string CsvField(const std::string &text);
+
+} // namespace cli
