@@ -1,6 +1,5 @@
-// The production log of a run with Bates numbers (--bates-log FILE): CSV with one row per file:
-// path, first number, last number, pages, status. A file that was not stamped keeps the numbers
-// it was given (the others are not renumbered), and its status says so.
+// The production log of a run with Bates numbers (--bates-log FILE), as app/core/bates_log.h
+// writes it, in a file opened before the run.
 #pragma once
 
 #include "app/core/bates_numbers.h"
@@ -33,8 +32,5 @@ private:
     explicit BatesLog(std::FILE *file) : file_(file) {}
     std::FILE *file_;
 };
-
-// A CSV field: quoted when it holds a comma, a quote or a line break (quotes doubled).
-std::string CsvField(const std::string &text);
 
 } // namespace cli
