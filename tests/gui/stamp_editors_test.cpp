@@ -189,6 +189,20 @@ TEST_F(StampEditorTest, DynamicTextAppendsTokensAtTheEndAndThePreviewExpandsThem
     EXPECT_EQ(Key("st0", "stext"), "Page\\p\\c");
 }
 
+TEST_F(StampEditorTest, BatesNumberContinuesWhereTheLastRunEnded)
+{
+    for (const auto &[remembered, appended] : std::vector<std::pair<std::string, std::string>>{
+             {"", "\\N[ABC000101]"}, {"LEX-00110", "\\N[LEX-00110]"}, {"no number", "\\N[ABC000101]"}}) {
+        SCOPED_TRACE(remembered);
+        ASSERT_TRUE(Profile().WriteBatesNext(remembered));
+        auto editor = Open<gui::TextStampEditor>(0, EditorMode::Add);
+        Retype(editor->textField(), "No. ");
+        editor->dynamicTextCombo()->activated(10);
+        EXPECT_EQ(editor->textField()->text().toStdString(), "No. " + appended);
+        editor->reject();
+    }
+}
+
 TEST_F(StampEditorTest, PreviewExpansionOfEveryToken)
 {
     const QDateTime when(QDate(2024, 3, 7), QTime(9, 5, 4));
