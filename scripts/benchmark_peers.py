@@ -693,6 +693,15 @@ def main():
         r.add(f"System calls of one folder-mode run over the {many_count} files (`strace -f -c`):")
         r.add()
         r.table(["call", "count"], [(name, f"{many_calls[name]:,}") for name in shown if name in many_calls])
+    ours_rows = [row for row in many_rows if row.tool == "plattero-cli" and row.seconds and row.cpu is not None]
+    if ours_rows:
+        waits = ", ".join(f"{row.mode} {row.seconds - row.cpu:.2f} s of {row.seconds:.2f} s" for row in ours_rows)
+        r.add(f"Where plattero-cli's time goes: its CPU time is the stamping itself (open, stamp, write, read "
+              f"back); the rest of the wall time is waiting ({waits}): for the flush of each group to the "
+              "disk (`syncfs`, which also waits for whatever else the machine has written to that file "
+              "system), and for a core when other work shares the machine (the load average above). "
+              "`--jobs 2` overlaps one file's waiting with another's work.")
+        r.add()
     goal_rows = []
     for mode in ("overwrite", "folder"):
         peer = pymupdf.get(mode)

@@ -20,11 +20,11 @@ std::optional<std::filesystem::path> PictureFiles::NewFile(std::string *error)
     return file;
 }
 
-std::optional<PictureFiles::Converted> PictureFiles::Convert(const std::string &source,
+std::optional<PictureFiles::Converted> PictureFiles::Convert(std::size_t stamp, const std::string &source,
                                                              StampImageConverter &converter, std::string *error)
 {
     const std::lock_guard lock(mutex_);
-    auto known = done_.find(source);
+    auto known = done_.find(stamp);
     if (known == done_.end()) {
         Outcome outcome;
         if (const auto target = NewFile(&outcome.error)) {
@@ -36,7 +36,7 @@ std::optional<PictureFiles::Converted> PictureFiles::Convert(const std::string &
                                 (refusal.empty() ? std::string("cannot be decoded") : refusal);
             }
         }
-        known = done_.emplace(source, std::move(outcome)).first;
+        known = done_.emplace(stamp, std::move(outcome)).first;
     }
     if (!known->second.converted && error)
         *error = known->second.error;
@@ -65,7 +65,7 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
         }
         case kImageStamp: {
             std::string error;
-            const auto picture = pictures.Convert(stamp.stext, converter, &error);
+            const auto picture = pictures.Convert(i, stamp.stext, converter, &error);
             if (!picture) {
                 leftOut.push_back({i, error});
                 break;

@@ -18,9 +18,9 @@
 namespace app {
 
 // The converted pictures of a run: a private folder in the temporary folder, made when the first
-// picture needs it, with one file per picture. Each picture is converted once, by the first
-// document that needs it, and the same file (or the same refusal) serves every later document of
-// the run; documents stamped at the same time may share it (its calls are serialised). Everything
+// picture needs it, with one file per image stamp. Each stamp's picture is converted once, by the
+// first document that needs it, and the same file (or the same refusal) serves every later
+// document of the run (each stamp keeps an image object of its own in a document); documents stamped at the same time may share it (its calls are serialised). Everything
 // goes when the object does, which must not happen before the last document is closed (the engine
 // reads the files).
 class PictureFiles {
@@ -31,9 +31,10 @@ public:
         std::filesystem::path file;
         ImageSize size;
     };
-    // The picture `source` converted by converter (once per run); nullopt with the reason in
-    // error ("the picture '...' cannot be decoded") when it cannot be.
-    std::optional<Converted> Convert(const std::string &source, StampImageConverter &converter, std::string *error);
+    // The picture `source` of image stamp `stamp` converted by converter (once per run); nullopt
+    // with the reason in error ("the picture '...' cannot be decoded") when it cannot be.
+    std::optional<Converted> Convert(std::size_t stamp, const std::string &source, StampImageConverter &converter,
+                                     std::string *error);
 
 private:
     struct Outcome {
@@ -45,7 +46,7 @@ private:
     std::mutex mutex_;
     std::filesystem::path parent_;
     std::optional<StagingFolder> folder_;
-    std::map<std::string, Outcome> done_;
+    std::map<std::size_t, Outcome> done_; // by stamp
     int count_ = 0;
 };
 

@@ -343,7 +343,8 @@ TEST(BatchRunModes, PicturesAreConvertedPrivatelyAndRemoved)
     app::BatchRun run(recorder, std::move(decoder));
     ASSERT_TRUE(run.Run(batch.files, settings));
 
-    ASSERT_EQ(seen.targets.size(), 1u) << "one conversion per picture and run, however many files and stamps";
+    ASSERT_EQ(seen.targets.size(), 2u) << "one conversion per image stamp and run, however many files";
+    EXPECT_NE(seen.targets[0], seen.targets[1]);
     for (const auto &target : seen.targets) {
         EXPECT_EQ(target.parent_path().parent_path(), temp.path());
         EXPECT_FALSE(std::filesystem::exists(target.parent_path())) << "removed when the run is done";
