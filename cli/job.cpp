@@ -1,5 +1,6 @@
 #include "cli/job.h"
 
+#include "app/core/bates_numbers.h"
 #include "app/core/document_open.h"
 #include "app/core/installed_font_check.h"
 #include "app/core/page_range_parser.h"
@@ -8,6 +9,9 @@
 #include "engine/stamper.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace cli {
@@ -38,10 +42,28 @@ std::variant<app::Secret, UsageError> StartingPassword(const Options &options, c
 // Lists files for the run, probing each as the desktop program does when files are added.
 class FileLister {
 public:
-    explicit FileLister(app::Secret password) : password_(std::move(password)) {}
+    // countPages: every file is opened when it is listed, to count its pages (Bates numbers are
+    // decided from them before the run).
+    FileLister(app::Secret password, bool countPages) : password_(std::move(password)), countPages_(countPages) {}
 
-    // A file named on the command line always gets a row, so that it gets a status line.
-    void AddNamedFile(const fs::path &path) { Add(path, true); }
+    // A file named on the command line or in a list always gets a row, so that it gets a status
+    // line. Without a terminal to ask for a password nothing is learnt by opening it now: the run
+    // opens it once, to stamp it.
+    void AddNamedFile(const fs::path &path)
+    {
+        if (CanPrompt() || countPages_) {
+            Add(path, true);
+            return;
+        }
+        app::FileEntry entry;
+        entry.path = path;
+        entry.password = password_;
+        entry.pageCount = app::FileEntry::kNotCounted;
+        RowNote note;
+        note.ifLocked = LockedReason();
+        job_.files.push_back(std::move(entry));
+        job_.rows.push_back(std::move(note));
+    }
 
     // The files directly in a folder that open as PDF documents, whatever their names, in name
     // order. False, with the reason in error, when the folder cannot be read.
@@ -86,9 +108,7 @@ private:
             entry.pageCount = probe.pageCount;
         } else if (probe.open == engine::kOpenNeedsPassword) {
             note.status = app::kStatusIncorrectPassword;
-            note.reason = password_.empty()
-                              ? "it needs a password: give it with --password-file FILE or PLATTERO_PASSWORD"
-                              : "the password given does not open it";
+            note.reason = LockedReason();
         } else if (named) {
             note.status = app::kStatusFailed;
             note.reason = probe.problem.empty() ? "not a PDF document that can be opened" : probe.problem;
@@ -99,9 +119,49 @@ private:
         job_.rows.push_back(std::move(note));
     }
 
+    std::string LockedReason() const
+    {
+        return password_.empty() ? "it needs a password: give it with --password-file FILE or PLATTERO_PASSWORD"
+                                 : "the password given does not open it";
+    }
+
     app::Secret password_;
+    bool countPages_;
     Job job_;
 };
+
+// The names in a list of files: one per line (a CR before the line break is part of the name), or
+// each ended by a NUL byte; empty names are passed over.
+std::variant<std::vector<fs::path>, UsageError> ReadFileList(const fs::path &list, bool nulSeparated)
+{
+    const bool standardInput = list == "-";
+    std::FILE *stream = standardInput ? stdin : std::fopen(list.c_str(), "rb");
+    if (!stream)
+        return Bad("cannot read the list of files " + Quoted(list) + ": " + std::strerror(errno) +
+                   ". Nothing was stamped.");
+    std::string bytes;
+    std::vector<char> buffer(1 << 16);
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)
+        bytes.append(buffer.data(), got);
+    const bool failed = std::ferror(stream) != 0;
+    if (!standardInput)
+        std::fclose(stream);
+    if (failed)
+        return Bad("cannot read the list of files " + Quoted(list) + ". Nothing was stamped.");
+    std::vector<fs::path> names;
+    const char separator = nulSeparated ? '\0' : '\n';
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find(separator, start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start)
+            names.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
 
 } // namespace
 
@@ -140,6 +200,10 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     job.settings.outputFolder = options.output.value_or(fs::path(settings.outputFolder));
     job.settings.pages = options.pages.value_or(settings.pages);
     job.settings.checkResults = options.checkResults;
+    // Many files: flushed to disk in groups, not one by one.
+    job.settings.durability = app::Durability::Grouped;
+    job.settings.skipStamped = options.skipStamped;
+    job.settings.batesStart = options.batesStart;
     if (!options.pages && job.settings.pages.selection == app::PageSelection::Custom) {
         // Refused as --pages with the same text would be, rather than stamping no page.
         app::PageRangeParser parser;
@@ -176,7 +240,8 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     auto password = StartingPassword(options, settings);
     if (auto *error = std::get_if<UsageError>(&password))
         return *error;
-    FileLister lister(std::move(std::get<app::Secret>(password)));
+    const app::BatesPlan numbering({}, job.settings);
+    FileLister lister(std::move(std::get<app::Secret>(password)), numbering.numbering());
     for (const fs::path &input : options.inputs) {
         std::error_code ec;
         std::string error;
@@ -184,6 +249,13 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
             lister.AddNamedFile(input);
         else if (!lister.AddFolder(input, &error))
             return Bad(error);
+    }
+    if (options.filesFrom) {
+        auto names = ReadFileList(*options.filesFrom, options.nulSeparated);
+        if (auto *error = std::get_if<UsageError>(&names))
+            return *error;
+        for (const fs::path &name : std::get<std::vector<fs::path>>(names))
+            lister.AddNamedFile(name);
     }
     Job &listed = lister.job();
     job.files = std::move(listed.files);

@@ -15,6 +15,7 @@ namespace cli {
 struct RowNote {
     std::string_view status = app::kStatusReady;  // the row's text before the run
     std::string reason;                           // why such a row is not stamped
+    std::string ifLocked;  // a row listed unopened: why, should the run find it locked
 };
 
 struct Job {
@@ -25,10 +26,12 @@ struct Job {
 };
 
 // Reads the profile, checks the output folder and lists the files: a file as given, a folder
-// as the PDF documents directly in it (in name order). Each file is opened once for reading to
-// count its pages; a protected one is tried with the password, and on a terminal the user is
-// asked for one (which is then tried for the files after it). A UsageError when a path, the
-// profile or the password file needs fixing; then nothing has been written.
+// as the PDF documents directly in it (in name order), then the files of --files-from. A folder's
+// files are opened for reading to see which are documents; so is a named or listed file when
+// there is a terminal to ask for a password (a protected one is tried with the password, the user
+// is asked for one, which is then tried for the files after it); otherwise the run opens it once,
+// to stamp it. A UsageError when a path, the profile, the list or the password file needs fixing;
+// then nothing has been written.
 std::variant<Job, UsageError> PrepareJob(const Options &options);
 
 } // namespace cli

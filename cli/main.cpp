@@ -1,26 +1,28 @@
 // plattero-cli: the command-line front end to the batch run. It reads the same profile as the
 // desktop program, lays the options over it for this run only and stamps the files it is given.
 #include "app/core/magick_image_converter.h"
+#include "app/core/bates_numbers.h"
+#include "cli/bates_log.h"
 #include "cli/interrupt.h"
 #include "engine/poppler_globals.h"
 #include "cli/job.h"
+#include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/parallel_run.h"
 #include "cli/report.h"
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 int UsageFailure(const cli::UsageError &error)
 {
     std::fprintf(stderr, "plattero-cli: %s\n", error.message.c_str());
-    return kUsageError;
+    return cli::kUsageError;
 }
 
 } // namespace
@@ -49,12 +51,37 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "plattero-cli: note: %s\n", note.c_str());
     }
 
-    cli::TerminalReport report(job.files, std::move(job.rows), job.settings.mode, options.quiet);
+    std::unique_ptr<cli::BatesLog> batesLog;
+    if (options.batesLog) {
+        std::string error;
+        batesLog = cli::BatesLog::Open(*options.batesLog, &error);
+        if (!batesLog)
+            return UsageFailure({error + ". Nothing was stamped."});
+    }
+    // The run's Bates numbers, as the run decides them, and what the log says of each file.
+    const std::vector<app::FileEntry> listed = job.files;
+    const std::vector<cli::RowNote> listing = job.rows;
+    const app::BatesPlan bates(listed, job.settings);
+
+    std::unique_ptr<cli::RunReport> report;
+    if (options.json)
+        report = std::make_unique<cli::JsonReport>(job.files, std::move(job.rows), options.quiet);
+    else
+        report = std::make_unique<cli::TerminalReport>(job.files, std::move(job.rows), job.settings.mode, options.quiet);
     const std::size_t jobs = options.jobs == 0 ? cli::ProcessorCount() : options.jobs;
-    cli::ParallelRun run(report, jobs, [] { return std::make_unique<app::MagickImageConverter>(); });
+    cli::ParallelRun run(*report, jobs, [] { return std::make_unique<app::MagickImageConverter>(); });
     {
         cli::StopOnInterrupt stopOnInterrupt(run);
         run.Run(std::move(job.files), std::move(job.settings));
     }
-    return report.Finish(run.Results());
+    int status = report->Finish(run.Results());
+    if (bates.numbering() && !options.quiet)
+        std::fprintf(stderr, "Bates numbers: %s; the next run starts at %s (--bates-start %lld).\n",
+                     bates.Range().c_str(), bates.Written(bates.NextStart()).c_str(), bates.NextStart());
+    if (batesLog && !batesLog->Write(listed, listing, run.Results(), bates)) {
+        std::fprintf(stderr, "plattero-cli: the Bates log '%s' could not be written whole.\n",
+                     options.batesLog->c_str());
+        status = cli::kSomeNotStamped;
+    }
+    return status;
 }

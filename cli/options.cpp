@@ -61,7 +61,9 @@ const std::map<std::string_view, bool> &KnownOptions()
         {"--mode", true},      {"--output", true},    {"--pages", true},          {"--text", true},
         {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
         {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
-        {"--no-check", false},  {"--opacity", true},
+        {"--no-check", false}, {"--files-from", true}, {"--json", false}, {"--skip-stamped", false},
+        {"-0", false},         {"--null", false},     {"--bates-start", true},    {"--bates-log", true},
+        {"--opacity", true},
     };
     return options;
 }
@@ -236,6 +238,29 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             options.quiet = true;
         } else if (name == "--no-check") {
             options.checkResults = false;
+        } else if (name == "--files-from") {
+            if (value.empty())
+                return Bad("--files-from is empty: name a file that lists the files to stamp, or - for standard input.");
+            options.filesFrom = value;
+        } else if (name == "-0" || name == "--null") {
+            options.nulSeparated = true;
+        } else if (name == "--bates-start") {
+            long long start = 0;
+            const char *end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, start);
+            constexpr long long kLargestStart = 999999999999LL; // twelve digits
+            if (value.empty() || ec != std::errc() || ptr != end || start < 0 || start > kLargestStart)
+                return Bad("--bates-start '" + value + "' is not a Bates number: give the first number as digits, "
+                           "e.g. --bates-start 101 (the token's prefix and width stay).");
+            options.batesStart = start;
+        } else if (name == "--bates-log") {
+            if (value.empty())
+                return Bad("--bates-log is empty: name the CSV file for the production log.");
+            options.batesLog = value;
+        } else if (name == "--json") {
+            options.json = true;
+        } else if (name == "--skip-stamped") {
+            options.skipStamped = true;
         } else if (name == "--underlay") {
             underlay = true;
         } else if (name == "--profile") {
@@ -293,7 +318,10 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             return Bad("--output is empty: name the folder for the stamped copies.");
         options.mode = app::OutputMode::CopyToFolder;
     }
-    if (options.inputs.empty())
+    if (options.nulSeparated && !options.filesFrom)
+        return Bad("-0 reads the list of --files-from as names ending with NUL bytes: add --files-from FILE "
+                   "(or - for standard input), e.g. find . -name '*.pdf' -print0 | plattero-cli -0 --files-from - ...");
+    if (options.inputs.empty() && !options.filesFrom)
         return Bad("no files given: name the PDF files or folders to stamp, e.g.\n"
                    "  plattero-cli --text \"Draft\" report.pdf\n" +
                    std::string(kSeeHelp));
@@ -315,6 +343,7 @@ std::size_t ProcessorCount()
 std::string HelpText()
 {
     return R"(Usage: plattero-cli [options] FILE|FOLDER...
+       plattero-cli [options] --files-from LIST [FILE|FOLDER...]
 
 Stamps PDF files with the stamps of your Plattero profile, or with one quick text
 stamp given here. A folder adds the PDF documents directly in it (not in its
@@ -333,7 +362,7 @@ Output (default: the profile's settings):
 
 Quick text stamp (instead of the profile's stamps):
   --text TEXT          the text; \p page number, \c page count, \d date, \t time,
-                       \f file name, \n line break
+                       \f file name, \n line break, \N[ABC000101] Bates number
   --font NAME          a standard font (Times-Roman, Helvetica, Courier-Bold, ...)
                        or an installed font (default: Times-Roman); a name that
                        is not installed is noted, and another font is used
@@ -352,14 +381,37 @@ Quick text stamp (instead of the profile's stamps):
                        show through, 0 invisible (default: each stamp's own,
                        100 for the quick text stamp)
 
+Bates numbers: \N[PREFIX000101] in a text stamp numbers every stamped page of the
+whole run, continuing from file to file in the order of the list: ABC000101,
+ABC000102, ... The leading non-digits are the prefix, the digits the first
+number and (by their count) its width; \N[ABC000101+2] counts in steps of 2.
+Pages not stamped (see --pages) get no number. The numbers are decided before
+stamping from the files' page counts, so --jobs gives the same numbers, and a
+file that fails keeps its numbers (the files after it are not renumbered).
+  --bates-start N      start at N instead of the token's number (prefix and
+                       width stay); the summary names the next run's start
+  --bates-log FILE     write the production log: CSV with one row per file:
+                       path, first number, last number, pages, status
+
 Protected files: the document open password is read from
   --password-file FILE the first line of FILE, or
   PLATTERO_PASSWORD    this environment variable, or else
                        the profile's password; on a terminal you are asked.
   It is never taken as an argument, where other users could see it.
 
+Many files:
+  --files-from FILE    stamp the files listed in FILE, one name per line (- reads
+                       the list from standard input); added after FILE|FOLDER
+                       arguments, if any. Listed names are files, not folders.
+  -0, --null           the list's names end with a NUL byte instead of a line
+                       break (as find -print0 writes them)
   --jobs N             stamp N files at a time (default 1: one after the other);
                        0 or auto: one per processor core this program may use
+  --skip-stamped       leave files alone whose newest revision is an update
+                       written by Plattero (so a batch can be run again after an
+                       interruption without stamping any file twice)
+  --json               print one JSON object per file instead of the status
+                       lines (see below)
   --no-check           do not read every stamped file back before it counts as
                        stamped (the check compares pages, boxes and encryption
                        with the original and undoes a result that differs)
@@ -367,16 +419,38 @@ Protected files: the document open password is read from
   -h, --help           show this text
 
 Prints one line per file: "Succeed.", "Failed." with its reason, "Incorrect
-password", or "Nothing stamped." when no page of the file is in the pages to
-stamp (the file is left as it was); with --jobs the lines come in the order the
-files are done. Notes go to standard error: an unfinished update of an interrupted
-run cut off, pages named beyond a document, a file stamped before.
-Exit status: 0 every file was stamped, 1 some file was not, 2 the command line
-or its files and folders need fixing (nothing was stamped).
+password", "Nothing stamped." when no page of the file is in the pages to stamp,
+or "Skipped." (--skip-stamped); the last three leave the file as it was. With
+--jobs the lines come in the order the files are done. Notes go to standard
+error: an unfinished update of an interrupted run cut off, pages named beyond a
+document, a file stamped before. Files are written to
+disk in groups: a file's line comes once its group (up to 256 files or one
+second of work) has been flushed to disk, and a flush that fails turns the
+group's lines into "Failed." with the reason.
+Without a terminal to ask for passwords, each named or listed file is opened
+once, to stamp it (a folder's files are opened first to see which are PDF
+documents).
+
+--json prints, for every file, one line such as
+  {"path":"a.pdf","status":"stamped","pages_stamped":3,"seconds":0.004,
+   "output":"out/a.pdf","notes":[]}
+status is "stamped", "failed", "skipped" (then "skip" is "locked": no password
+opens it, "already stamped": --skip-stamped, or "nothing selected": no page of
+the file is in the pages to stamp) or "not reached" (the run was
+stopped); "reason" says why a file was not stamped; "notes" holds what was
+done besides stamping and the stamps left out. Names that are not valid UTF-8
+have their stray bytes shown as U+FFFD.
+
+Exit status:
+  0  every file was stamped (or skipped with --skip-stamped as already stamped)
+  1  some file was not stamped: it failed, was locked, or the run was stopped
+  2  the command line or its files and folders need fixing (nothing was stamped)
 
 Examples:
   plattero-cli --text "Draft" --position bottom-right --output ~/stamped report.pdf
   plattero-cli --mode backup --pages first ~/Documents/invoices
+  find in -name '*.pdf' -print0 |
+    plattero-cli -0 --files-from - --json --skip-stamped --output out > report.jsonl
 )";
 }
 

@@ -25,6 +25,12 @@ struct Options {
     std::optional<std::int32_t> opacity;  // --opacity: every stamp of this run, in percent
     std::optional<std::filesystem::path> passwordFile;
     std::size_t jobs = 1;  // files stamped at a time; 0: one per processor core (ProcessorCount)
+    std::optional<std::filesystem::path> filesFrom;  // a list of files to stamp; "-": standard input
+    bool nulSeparated = false;  // -0: the list's names end with NUL bytes, not line breaks
+    bool json = false;          // one JSON object per file on standard output
+    bool skipStamped = false;   // leave files whose newest revision is an update of ours alone
+    std::optional<long long> batesStart;          // the run's first Bates number
+    std::optional<std::filesystem::path> batesLog; // the production log (CSV)
 };
 
 // The most files stamped at a time that --jobs takes.

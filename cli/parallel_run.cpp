@@ -1,6 +1,9 @@
 #include "cli/parallel_run.h"
 
+#include "app/core/file_stamping.h"
+#include "app/core/leftovers.h"
 #include "app/core/output_names.h"
+#include "app/core/run_session.h"
 #include "cli/row_order.h"
 
 #include <exception>
@@ -10,27 +13,25 @@
 
 namespace cli {
 
-// One worker thread's run: files one at a time, each as a run of its own, whose row 0 is reported
-// to the shared observer as the file's row.
+// One worker thread: files one at a time with its own picture converter, each reported to the
+// shared observer as its own row.
 class ParallelRun::Worker final : public app::BatchObserver {
 public:
     Worker(ParallelRun &owner, std::unique_ptr<app::StampImageConverter> converter)
-        : owner_(owner), run_(*this, std::move(converter))
+        : owner_(owner), converter_(std::move(converter))
     {
     }
 
-    app::FileResult Stamp(std::size_t row, const app::FileEntry &entry, const app::BatchSettings &settings,
+    app::StampedRow Stamp(std::size_t row, const app::FileEntry &entry, app::RunSession &session,
                           const app::FileEntry *sharesOutputNameWith)
     {
         row_ = row;
-        // Each worker's run sees one file; which rows share an output name only the whole list shows.
+        // Which rows share an output name only the whole list shows.
         if (sharesOutputNameWith)
-            return Failed(app::SharedOutputNameReason(*sharesOutputNameWith,
-                                                      app::OutputCopyPath(settings.outputFolder, entry.path)));
+            return Failed(app::SharedOutputNameReason(
+                *sharesOutputNameWith, app::OutputCopyPath(session.settings().outputFolder, entry.path)));
         try {
-            if (run_.Run({entry}, settings) && run_.Results().size() == 1)
-                return run_.Results().front();
-            return Failed("the file could not be started");
+            return app::StampRow(row, entry, session, *converter_, *this);
         } catch (const std::exception &e) {
             return Failed(e.what());
         }
@@ -42,7 +43,7 @@ private:
     app::FileResult Failed(std::string reason)
     {
         RowStatus(row_, app::kStatusFailed);
-        return {app::FileOutcome::Failed, {}, std::move(reason), {}, app::kStatusFailed};
+        return {app::FileOutcome::Failed, {}, std::move(reason), {}};
     }
 
     // The whole run's calls are made by ParallelRun itself.
@@ -62,8 +63,8 @@ private:
     }
 
     ParallelRun &owner_;
+    std::unique_ptr<app::StampImageConverter> converter_;
     std::size_t row_ = 0;
-    app::BatchRun run_;
 };
 
 ParallelRun::ParallelRun(app::BatchObserver &observer, std::size_t jobs, const ConverterFactory &makeConverter)
@@ -117,6 +118,9 @@ void ParallelRun::RunInParallel()
     while (workers_.size() < workers)
         workers_.push_back(std::make_unique<Worker>(*this, makeConverter_()));
     observer_.RunningChanged(true);
+    app::RemoveLeftoversOnce(settings_.temporaryFolder, app::kPicturesPrefix);
+    app::RunSession session(settings_, files_);
+    session_ = &session;
     // The calling thread is the first worker, so the run goes on with fewer threads when the
     // system refuses one.
     for (std::size_t i = 1; i < workers; ++i) {
@@ -132,6 +136,8 @@ void ParallelRun::RunInParallel()
         if (workers_[i]->thread.joinable())
             workers_[i]->thread.join();
     }
+    Report(session.FinishGroup());
+    session_ = nullptr;
     observer_.Progress(0);
     stopRequested_ = false;
     observer_.RunningChanged(false);
@@ -163,18 +169,38 @@ void ParallelRun::Work(Worker &worker)
         // files_ and settings_ stay as they are until every worker has ended.
         const app::FileEntry *sharesName =
             row < sharedOutputNames_.size() && sharedOutputNames_[row] ? &files_[*sharedOutputNames_[row]] : nullptr;
-        app::FileResult result = worker.Stamp(row, files_[row], settings_, sharesName);
+        app::StampedRow stamped = worker.Stamp(row, files_[row], *session_, sharesName);
+        auto *held = std::get_if<app::HeldResult>(&stamped);
+        if (held)
+            session_->Hold(row, std::move(*held));
         {
             std::lock_guard lock(mutex_);
+            // Done as far as the rows after it are concerned; a held row's result comes with its group.
             done_[row] = true;
             ++doneCount_;
             --inProgress_;
-            oneStamped_ = oneStamped_ || result.outcome == app::FileOutcome::Succeeded;
-            results_[row] = std::move(result);
-            observer_.FileDone(row, results_[row]);
+            oneStamped_ = oneStamped_ || held ||
+                          std::get<app::FileResult>(stamped).outcome == app::FileOutcome::Succeeded;
+            if (!held) {
+                results_[row] = std::move(std::get<app::FileResult>(stamped));
+                observer_.FileDone(row, results_[row]);
+            }
             observer_.Progress(static_cast<int>(100 * doneCount_ / count));
         }
         rowDone_.notify_all();
+        if (session_->GroupDue())
+            Report(session_->FinishGroup());
+    }
+}
+
+void ParallelRun::Report(std::vector<std::pair<std::size_t, app::FileResult>> finished)
+{
+    std::lock_guard lock(mutex_);
+    for (auto &[row, result] : finished) {
+        results_[row] = std::move(result);
+        observer_.RowStatus(row, results_[row].outcome == app::FileOutcome::Succeeded ? app::kStatusSucceeded
+                                                                                      : app::kStatusFailed);
+        observer_.FileDone(row, results_[row]);
     }
 }
 

@@ -1,11 +1,14 @@
 // The batch run of plattero-cli, N files at a time. One file is stamped by one thread from start
-// to end (the engine is single-threaded per document); each worker thread drives its own
-// app::BatchRun and picture converter, one file per run, and nothing of a document is shared.
-// With N = 1 the files are stamped one after the other by a single app::BatchRun on the calling
-// thread, as the desktop program does.
+// to end (the engine is single-threaded per document); each worker thread stamps its rows with
+// its own picture converter (app::StampRow), and nothing of a document is shared. What the files
+// of the run share (converted pictures, the staging folder in the output folder, the groups
+// flushed to disk together) is one app::RunSession for all workers. With N = 1 the files are
+// stamped one after the other by a single app::BatchRun on the calling thread, as the desktop
+// program does.
 //
 // The observer sees the calls of one run over all files: RunningChanged(true), then per file
-// RowSelected, its RowStatus texts, StampLeftOut and FileDone, Progress after each file, and at
+// RowSelected, its RowStatus texts, StampLeftOut and FileDone (a row held for its group's flush
+// gets its final status and FileDone when the group ends), Progress after each file, and at
 // the end Progress(0), RunningChanged(false) and RowSelected(0). With N > 1 the calls come from
 // several threads, never two at a time, and the files' calls interleave in the order they happen.
 // Rows that read or write a common file are stamped in row order (see row_order.h), and files
@@ -28,7 +31,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
+
+namespace app {
+class RunSession;
+}
 
 namespace cli {
 
@@ -59,6 +67,8 @@ private:
 
     void RunInParallel();
     void Work(Worker &worker);
+    // The final results of a group of held rows, to the observer.
+    void Report(std::vector<std::pair<std::size_t, app::FileResult>> finished);
     // The first row not started yet whose earlier rows are all done; count when there is none,
     // or while no file has been stamped yet and one is in progress. Called with mutex_ held.
     std::size_t NextReadyRow();
@@ -76,6 +86,7 @@ private:
     app::BatchSettings settings_;
     std::vector<std::vector<std::size_t>> waitFor_;
     std::vector<std::optional<std::size_t>> sharedOutputNames_; // see app/core/output_names.h
+    app::RunSession *session_ = nullptr; // shared by the workers while they run
     // and guarded by mutex_ (which also keeps the observer's calls apart).
     std::vector<app::FileResult> results_;
     std::vector<bool> started_;

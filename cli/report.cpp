@@ -2,6 +2,7 @@
 
 #include "cli/printable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -63,8 +64,12 @@ void TerminalReport::FileDone(std::size_t row, const app::FileResult &result)
         line += std::string(app::kStatusFailed) + " (" + result.reason + ")";
         break;
     case app::FileOutcome::Skipped:
-        if (!result.status.empty())  // opened, then left alone
-            line += std::string(result.status) + " (" + result.reason + ")";
+        if (result.skip == app::SkipKind::AlreadyStamped)
+            line += std::string(app::kStatusSkipped) + " (" + result.reason + ")";
+        else if (result.skip == app::SkipKind::NothingSelected)
+            line += std::string(app::kStatusNothingStamped) + " (" + result.reason + ")";
+        else if (rows_[row].status == app::kStatusReady)
+            line += std::string(app::kStatusIncorrectPassword) + " (" + rows_[row].ifLocked + ")";
         else
             line += std::string(rows_[row].status) + " (" + rows_[row].reason + ")";
         break;
@@ -85,12 +90,24 @@ void TerminalReport::StampLeftOut(std::size_t row, std::size_t stamp, std::strin
                           " left out: " + std::string(reason));
 }
 
+int ExitStatus(const std::vector<app::FileResult> &results)
+{
+    const auto fine = [](const app::FileResult &result) {
+        return result.outcome == app::FileOutcome::Succeeded ||
+               (result.outcome == app::FileOutcome::Skipped && result.skip == app::SkipKind::AlreadyStamped);
+    };
+    return !results.empty() && std::all_of(results.begin(), results.end(), fine) ? kAllStamped : kSomeNotStamped;
+}
+
 int TerminalReport::Finish(const std::vector<app::FileResult> &results)
 {
     std::size_t stamped = 0;
+    std::size_t alreadyStamped = 0;
     for (std::size_t row = 0; row < results.size(); ++row) {
         if (results[row].outcome == app::FileOutcome::Succeeded)
             ++stamped;
+        else if (results[row].outcome == app::FileOutcome::Skipped && results[row].skip == app::SkipKind::AlreadyStamped)
+            ++alreadyStamped;
         else if (results[row].outcome == app::FileOutcome::NotReached)
             FileDone(row, results[row]);
     }
@@ -98,10 +115,13 @@ int TerminalReport::Finish(const std::vector<app::FileResult> &results)
     if (results.empty()) {
         PrintLine(stderr, "plattero-cli: no PDF documents found in the given folders; nothing was stamped.");
     } else if (!quiet_) {
-        PrintLine(stderr, "Stamped " + std::to_string(stamped) + " of " + std::to_string(results.size()) +
-                              (results.size() == 1 ? " file." : " files."));
+        std::string summary = "Stamped " + std::to_string(stamped) + " of " + std::to_string(results.size()) +
+                              (results.size() == 1 ? " file" : " files");
+        if (alreadyStamped > 0)
+            summary += "; " + std::to_string(alreadyStamped) + " already stamped";
+        PrintLine(stderr, summary + ".");
     }
-    return !results.empty() && stamped == results.size() ? 0 : 1;
+    return ExitStatus(results);
 }
 
 void TerminalReport::ShowProgress()

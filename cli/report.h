@@ -9,7 +9,22 @@
 
 namespace cli {
 
-class TerminalReport final : public app::BatchObserver {
+// The exit status of a run (and kUsageError when the command line needs fixing).
+inline constexpr int kAllStamped = 0;
+inline constexpr int kSomeNotStamped = 1;
+inline constexpr int kUsageError = 2;
+
+// kAllStamped when every file was stamped or skipped as already stamped, else kSomeNotStamped.
+int ExitStatus(const std::vector<app::FileResult> &results);
+
+// What a run shows, and the exit status it ends with.
+class RunReport : public app::BatchObserver {
+public:
+    // Prints the rows the run did not reach and the summary; answers the exit status.
+    virtual int Finish(const std::vector<app::FileResult> &results) = 0;
+};
+
+class TerminalReport final : public RunReport {
 public:
     // quiet leaves out the status lines, the progress and the summary.
     TerminalReport(std::vector<app::FileEntry> const &files, std::vector<RowNote> rows, app::OutputMode mode,
@@ -24,7 +39,7 @@ public:
 
     // Prints the rows the run did not reach and the summary; answers the exit status:
     // 0 when every file was stamped, 1 otherwise.
-    int Finish(const std::vector<app::FileResult> &results);
+    int Finish(const std::vector<app::FileResult> &results) override;
 
 private:
     void ShowProgress();

@@ -34,6 +34,24 @@ std::string Padded(long long value, int width)
     return value < 0 ? "-" + digits : digits;
 }
 
+// A Bates number has at most this many digits (and so has its step); ReadDigits reads no more.
+constexpr int kBatesMostDigits = 12;
+// The longest bracket content of a Bates token.
+constexpr std::size_t kBatesMostContent = 64;
+
+// Where the bracket content of "\N[" starting at `start` ends (its "]"); npos when it does not.
+std::size_t BatesContentEnd(std::string_view text, std::size_t start)
+{
+    for (std::size_t end = start; end < text.size() && end - start <= kBatesMostContent; ++end) {
+        const char c = text[end];
+        if (c == ']')
+            return end;
+        if (c == '[' || c == '\n' || c == '\r' || c == '\\')
+            return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
 bool EndsBracketContent(char c)
 {
     switch (c) {
@@ -99,8 +117,54 @@ DynamicContext DynamicContextOf(const writer::Writer *w)
     context.title = InfoText(w, writer::InfoSlot::Title);
     context.author = InfoText(w, writer::InfoSlot::Author);
     context.subject = InfoText(w, writer::InfoSlot::Subject);
+    context.batesIndex = w->bates.documentOffset + w->bates.ordinal;
+    context.batesStart = w->bates.start;
     context.now = platform::StampingTime().fields;
     return context;
+}
+
+std::string BatesToken::Format(long long first, long long index) const
+{
+    return prefix + Padded(first + step * index, width);
+}
+
+std::optional<BatesToken> ParseBatesToken(std::string_view content)
+{
+    BatesToken token;
+    std::size_t pos = 0;
+    while (pos < content.size() && !IsDigit(content[pos]))
+        ++pos;
+    token.prefix = std::string(content.substr(0, pos));
+    const std::size_t digits = pos;
+    token.start = ReadDigits(content, pos);
+    token.width = static_cast<int>(pos - digits);
+    if (token.width == 0 || token.width > kBatesMostDigits)
+        return std::nullopt;
+    if (pos < content.size()) {
+        if (content[pos] != '+')
+            return std::nullopt;
+        const std::size_t stepDigits = ++pos;
+        token.step = ReadDigits(content, pos);
+        if (pos == stepDigits || pos - stepDigits > static_cast<std::size_t>(kBatesMostDigits) || pos != content.size() || token.step < 1)
+            return std::nullopt;
+    }
+    return token;
+}
+
+std::optional<BatesToken> FindBatesToken(std::string_view text)
+{
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        if (text[i] != '\\')
+            continue;
+        if (text[i + 1] == 'N' && text[i + 2] == '[') {
+            const std::size_t end = BatesContentEnd(text, i + 3);
+            if (end != std::string_view::npos)
+                if (auto token = ParseBatesToken(text.substr(i + 3, end - i - 3)))
+                    return token;
+        }
+        ++i; // "\\" is one backslash; the character after a backslash starts no token
+    }
+    return std::nullopt;
 }
 
 std::string ExpandDynamicText(std::string_view text, const DynamicContext &context)
@@ -177,6 +241,20 @@ std::string ExpandDynamicText(std::string_view text, const DynamicContext &conte
             } else {
                 // Not a complete token: the backslash and letter go, the rest is text.
                 next = i + 2;
+            }
+            break;
+        }
+        case 'N': {
+            // "\N[<prefix><digits>[+<step>]]": the page's number in the run's count.
+            const std::size_t end =
+                next < text.size() && text[next] == '[' ? BatesContentEnd(text, next + 1) : std::string_view::npos;
+            const auto bates = end == std::string_view::npos ? std::nullopt
+                                                             : ParseBatesToken(text.substr(next + 1, end - next - 1));
+            if (bates) {
+                out += bates->Format(context.batesStart.value_or(bates->start), context.batesIndex);
+                next = end + 1;
+            } else {
+                out.append(text.substr(i, 2)); // not a token: kept as written
             }
             break;
         }

@@ -125,9 +125,12 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     if (page == kRebuildForStamping) {
         ProgressSteps stampSteps(progress, reopened->GetPageCount(), 27);
         const auto &selection = sourceWriter->pageSelection;
+        reopened->writer()->bates = sourceWriter->bates;
+        long long stamped = 0;
         for (int i = 1; i <= reopened->GetPageCount() && static_cast<std::size_t>(i) <= selection.size(); ++i) {
             if (!selection[static_cast<std::size_t>(i - 1)])
                 continue;
+            reopened->writer()->bates.ordinal = stamped++;
             StampPage(*reopened, job, i);
             stampSteps.PageDone(i);
         }

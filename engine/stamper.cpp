@@ -14,7 +14,6 @@
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
 #include "writer/source_stream.h"
-#include "writer/stamp_marker.h"
 #include "writer/writer.h"
 
 #include <Catalog.h>
@@ -296,7 +295,7 @@ bool Stamper::StampedBefore() const
 {
     if (documentState_ != kOpenedDocument || !reader_)
         return false;
-    return writer::CarriesOurStamps(*reader_);
+    return reader_->descriptor >= 0 && writer::EndsWithOurUpdate(reader_->descriptor, reader_->originalLength);
 }
 
 int Stamper::GetPageCount() const
@@ -320,6 +319,16 @@ int Stamper::SetParameter(int id, std::intptr_t value, int flag, const unsigned 
         }
         return 1;
     }
+    case kParamBatesOffset:
+        if (value < 0)
+            return 0;
+        w.bates.documentOffset = static_cast<long long>(value);
+        return 1;
+    case kParamBatesStart:
+        if (flag != 0 && value < 0)
+            return 0;
+        w.bates.start = flag != 0 ? std::optional<long long>(static_cast<long long>(value)) : std::nullopt;
+        return 1;
     case kParamImportOutlines: w.importOptions.outlines = value != 0; return 1;
     case kParamImportThreads: w.importOptions.threads = value != 0; return 1;
     case kParamImportForms: w.importOptions.forms = value != 0; return 1;
@@ -392,6 +401,8 @@ int Stamper::CloseDocument()
         std::optional<writer::AppendStart> start;
         if (reader_ && reader_->writable)
             start = writer::RecordAppendStart(reader_->descriptor, reader_->originalLength);
+        if (writer::IsValid(writer_))
+            writer_->syncUpdate = syncOnClose_;
         if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_)) {
             if (lastError_.empty())
                 lastError_ = "the stamped document could not be written (" + std::string(std::strerror(errno)) + ")";

@@ -57,6 +57,10 @@ enum ParameterId : int {
     kParamFreshImportMap = 311,
     kParamPageSelection = 312,
     kParamSetEncryption = 313,
+    // Bates numbers: `value` is how many pages the run stamped in documents before this one;
+    kParamBatesOffset = 314,
+    // the run's first number (instead of the one in the token) when `flag` is 1; none when 0.
+    kParamBatesStart = 315,
 };
 
 class Stamper : public StampJob {
@@ -84,7 +88,7 @@ public:
     std::int64_t cutOffBytes() const { return cutOffBytes_; }
     int CreateDocument(const char *path, int version);
     int GetPageCount() const;
-    // The open document already carries stamps of ours (an earlier run stamped it).
+    // The open document's newest revision is an update of ours (an earlier run stamped it).
     bool StampedBefore() const;
     int SetParameter(int id, std::intptr_t value, int flag, const unsigned char *data, const char *text);
     int Process(StampJob &job, int mode, int page);
@@ -132,6 +136,10 @@ public:
     // CloseDocument reports it as written (on unless switched off).
     void SetResultCheck(bool on) { resultCheck_ = on; }
     bool resultCheck() const { return resultCheck_; }
+    // Whether CloseDocument flushes an appended update to disk itself (on unless switched off: the
+    // caller then flushes the file system later). A rebuilt document is always flushed before
+    // it replaces the old one.
+    void SetSyncOnClose(bool on) { syncOnClose_ = on; }
     // For a rebuilt copy: the document the result is compared with instead of the copy.
     void SetCheckReference(Stamper *original) { checkReference_ = original; }
 
@@ -146,6 +154,7 @@ private:
     bool CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject,
                              const std::optional<writer::AppendStart> &start);
 
+    bool syncOnClose_ = true;
     int documentState_ = kNoDocument;
     int openMode_ = kOpenForStamping;
     writer::Writer *writer_ = nullptr;          // owned; released with DeleteWriter

@@ -63,9 +63,11 @@ void StampSelectedPages(Stamper &stamper, StampJob &job)
     int *progress = stamper.progress();
     SetProgress(progress, 21);
     ProgressSteps steps(progress, count, 59);
+    long long stamped = 0;
     for (int i = 1; i <= count && static_cast<std::size_t>(i) <= w->pageSelection.size(); ++i) {
         if (!w->pageSelection[static_cast<std::size_t>(i - 1)])
             continue;
+        w->bates.ordinal = stamped++;
         StampPage(stamper, job, i);
         steps.PageDone(i);
     }

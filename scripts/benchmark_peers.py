@@ -66,6 +66,24 @@ def peer_pymupdf_watermark(source, target, incremental, logo):
         doc.save(source, incremental=True, encryption=fitz.PDF_ENCRYPT_KEEP)
     else:
         doc.save(target)
+def peer_pymupdf_loop(mode, folder, listing):
+    """PyMuPDF in one process over a list of files: "Page i of n" on every page of each, then an
+    incremental save in place (overwrite) or a full save into folder (folder)."""
+    import fitz
+
+    with open(listing) as f:
+        files = [line.rstrip("\n") for line in f if line.strip()]
+    for path in files:
+        doc = fitz.open(path)
+        count = doc.page_count
+        for number, page in enumerate(doc, start=1):
+            page.insert_text((page.rect.width - 120, page.rect.height - 6), f"Page {number} of {count}",
+                             fontname="helv", fontsize=12, color=(1, 0, 0))
+        if mode == "overwrite":
+            doc.save(path, incremental=True, encryption=fitz.PDF_ENCRYPT_KEEP)
+        else:
+            doc.save(os.path.join(folder, os.path.basename(path)))
+        doc.close()
 
 
 def peer_pypdf(source, target, stamp):
@@ -127,9 +145,10 @@ def run_measured(command, log):
     """Runs command under /usr/bin/time; answers (wall seconds, peak KiB, CPU seconds, exit code)."""
     stats = log + ".time"
     start = time.perf_counter()
+    # No terminal on standard input, as in a script: nothing can ask for a password.
     with open(log, "wb") as out:
         code = subprocess.call([TIME, "-f", "measured %M %U %S", "-o", stats] + command, stdout=out,
-                               stderr=subprocess.STDOUT)
+                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     seconds = time.perf_counter() - start
     peak = cpu = None
     with open(stats) as f:
@@ -365,6 +384,111 @@ def jobs_speedup(args, documents, profile, runs, scratch):
     return files, base, timings
 
 
+MANY_FILES = 500
+MANY_FILES_QUICK = 100
+MANY_PAGES = 3
+
+
+class ManyFilesRow:
+    def __init__(self, mode, tool):
+        self.mode, self.tool = mode, tool
+        self.seconds = self.cpu = None
+        self.check = ""
+        self.error = ""
+
+
+def many_files(args, stamp, runs, scratch):
+    """Copies of a 3-page document stamped "Page i of n" on every page: one plattero-cli run over the
+    list, PyMuPDF looping over it in one process, and one qpdf process per file, in the overwrite and
+    the output-folder mode. Each run starts from fresh copies, flushed to disk before the clock starts
+    (so that no tool's flush pays for the copying)."""
+    count = MANY_FILES_QUICK if args.quick else MANY_FILES
+    document = os.path.join(scratch, "many-3p.pdf")
+    subprocess.check_call([args.make_document, "document", document, str(MANY_PAGES)])
+    batch = os.path.join(scratch, "many")
+    inputs, outputs = os.path.join(batch, "in"), os.path.join(batch, "out")
+    listing = os.path.join(scratch, "many-list.txt")
+    helper = os.path.abspath(__file__)
+    text = ["--text", "Page \\p of \\c", "--font", "Helvetica", "--position", "bottom-right"]
+    qpdf_loop = ('while IFS= read -r f; do qpdf "$f" --overlay "$1" --repeat=1 -- {target} || exit 1; '
+                 'done < "$2"')
+    commands = {
+        ("overwrite", "plattero-cli"): [args.cli, *text, "--mode", "overwrite", "--quiet", "--files-from", listing],
+        ("overwrite", "plattero-cli --jobs 2"): [args.cli, *text, "--mode", "overwrite", "--quiet", "--jobs", "2",
+                                                 "--files-from", listing],
+        ("overwrite", "PyMuPDF loop, incremental save"): [PYTHON, helper, "peer-pymupdf-loop", "overwrite", outputs,
+                                                          listing],
+        ("overwrite", "qpdf --overlay per file"): ["sh", "-c", qpdf_loop.format(target="--replace-input"), "sh",
+                                                   stamp, listing],
+        ("folder", "plattero-cli"): [args.cli, *text, "--output", outputs, "--quiet", "--files-from", listing],
+        ("folder", "plattero-cli --jobs 2"): [args.cli, *text, "--output", outputs, "--quiet", "--jobs", "2",
+                                              "--files-from", listing],
+        ("folder", "PyMuPDF loop, full save"): [PYTHON, helper, "peer-pymupdf-loop", "folder", outputs, listing],
+        ("folder", "qpdf --overlay per file"): ["sh", "-c", qpdf_loop.format(target='"$0/$(basename "$f")"'),
+                                                outputs, stamp, listing],
+    }
+
+    def fresh_batch():
+        shutil.rmtree(batch, ignore_errors=True)
+        os.makedirs(inputs)
+        os.makedirs(outputs)
+        names = []
+        for i in range(count):
+            name = os.path.join(inputs, f"doc-{i:04d}.pdf")
+            shutil.copyfile(document, name)
+            names.append(name)
+        with open(listing, "w") as f:
+            f.write("".join(name + "\n" for name in names))
+        os.sync()
+        return names
+
+    rows = []
+    for (mode, tool), command in commands.items():
+        say(f"{count} files, {mode}: {tool}")
+        row = ManyFilesRow(mode, tool)
+        for _ in range(runs):
+            names = fresh_batch()
+            seconds, _, cpu, code = run_measured(command, os.path.join(scratch, "many.log"))
+            if code != 0:
+                with open(os.path.join(scratch, "many.log"), errors="replace") as f:
+                    row.error = f"exit {code}: " + " ".join(f.read().split())[:160]
+                break
+            row.seconds = seconds if row.seconds is None else min(row.seconds, seconds)
+            if cpu is not None:
+                row.cpu = cpu if row.cpu is None else min(row.cpu, cpu)
+        if not row.error:
+            written = names if mode == "overwrite" else [os.path.join(outputs, os.path.basename(n)) for n in names]
+            missing = sum(1 for path in written if not os.path.exists(path))
+            expected = "Stamped copy" if tool.startswith("qpdf") else "Page {n} of {n}"
+            checks = {check_output(path, MANY_PAGES, expected) for path in (written[0], written[-1])} if not missing \
+                else {f"{missing} outputs missing"}
+            row.check = ", ".join(sorted(checks))
+        rows.append(row)
+
+    counts = syscall_counts(args, text, fresh_batch, outputs, listing, scratch)
+    return count, rows, counts
+
+
+def syscall_counts(args, text, fresh_batch, outputs, listing, scratch):
+    """strace -c of one folder-mode run: how often the calls that cost time are made."""
+    if not shutil.which("strace"):
+        return None
+    fresh_batch()
+    summary = os.path.join(scratch, "strace.txt")
+    code = subprocess.call(["strace", "-f", "-c", "-o", summary, args.cli, *text, "--output", outputs, "--quiet",
+                            "--files-from", listing], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           stdin=subprocess.DEVNULL)
+    if code != 0:
+        return None
+    counts = {}
+    with open(summary) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[-1].isidentifier() and fields[3].isdigit():
+                counts[fields[-1]] = int(fields[3])
+    return counts
+
+
 def hottest_functions(annotated):
     """From callgrind_annotate --inclusive=yes: the chain of frames that hold the whole run, and the
     ten functions of highest inclusive cost below it."""
@@ -466,6 +590,8 @@ def main():
     for document in documents:
         say(f"{document.name}: {unchecked_tool.name}")
         unchecked[document.name] = measure(unchecked_tool, document, runs, scratch)
+
+    many_count, many_rows, many_calls = many_files(args, stamp, runs, scratch)
 
     say("--jobs 1 and --jobs 2")
     capacity_before = parallel_capacity(runs)
@@ -621,6 +747,55 @@ def main():
         r.add("The batch run failed.")
     r.add()
 
+    r.add(f"## Many small files: {many_count} copies of a {MANY_PAGES}-page document")
+    r.add()
+    r.add("A user's typical batch: \"Page \\p of \\c\" on every page of every file. plattero-cli is one "
+          "run over the list (`--files-from`), with its guarantees on: every file opened once and locked, "
+          "every result read back before it counts, copies staged privately and renamed into place, and "
+          "everything on disk before the run reports it (one `syncfs` per file system and group of files; a "
+          "rename that replaces a file only after its bytes are on disk). PyMuPDF loops over the same list in "
+          "one Python process (`insert_text`, then an incremental save in place or a full save into the "
+          "folder; it flushes nothing to disk). qpdf runs once per file from a shell loop and lays the static "
+          "stamp page (it cannot write page numbers). Wall and CPU time (user + system, children included) "
+          f"are the best of {runs} run{'s' if runs > 1 else ''}; outputs are checked on the first and last file.")
+    r.add()
+    rows = []
+    pymupdf = {row.mode: row for row in many_rows if row.tool.startswith("PyMuPDF")}
+    for row in many_rows:
+        if row.error:
+            rows.append((row.mode, row.tool, "failed", "", "", "", row.error.replace("|", "/")))
+            continue
+        peer = pymupdf.get(row.mode)
+        ratio = f"{peer.seconds / row.seconds:.2f}×" if peer and peer.seconds and row.seconds else "—"
+        rows.append((row.mode, row.tool, fmt_seconds(row.seconds), fmt_rate(many_count, row.seconds),
+                     fmt_seconds(row.cpu), ratio, row.check))
+    r.table(["mode", "tool", "wall s", "files/s", "CPU s", "files/s against PyMuPDF", "check"], rows)
+    if many_calls:
+        shown = ["fsync", "fdatasync", "syncfs", "mkdirat", "mkdir", "rmdir", "unlinkat", "renameat", "openat",
+                 "newfstatat", "pread64", "pwrite64", "write"]
+        r.add(f"System calls of one folder-mode run over the {many_count} files (`strace -f -c`):")
+        r.add()
+        r.table(["call", "count"], [(name, f"{many_calls[name]:,}") for name in shown if name in many_calls])
+    ours_rows = [row for row in many_rows if row.tool == "plattero-cli" and row.seconds and row.cpu is not None]
+    if ours_rows:
+        waits = ", ".join(f"{row.mode} {row.seconds - row.cpu:.2f} s of {row.seconds:.2f} s" for row in ours_rows)
+        r.add(f"Where plattero-cli's time goes: its CPU time is the stamping itself (open, stamp, write, read "
+              f"back); the rest of the wall time is waiting ({waits}): for the flush of each group to the "
+              "disk (`syncfs`, which also waits for whatever else the machine has written to that file "
+              "system), and for a core when other work shares the machine (the load average above). "
+              "`--jobs 2` overlaps one file's waiting with another's work.")
+        r.add()
+    goal_rows = []
+    for mode in ("overwrite", "folder"):
+        peer = pymupdf.get(mode)
+        for row in many_rows:
+            if row.mode == mode and row.tool.startswith("plattero-cli") and row.seconds and peer and peer.seconds:
+                ratio = peer.seconds / row.seconds
+                goal_rows.append((f"{mode}, {row.tool}", f"{ratio:.2f}×", "holds" if ratio >= 3 else "does not hold"))
+    r.add("Goal: at least 3× PyMuPDF's files per second by wall time in every mode.")
+    r.add()
+    r.table(["run", "ours / PyMuPDF, files per second", "verdict"], goal_rows)
+
     r.add("## The check of every result")
     r.add()
     r.add("Before a file counts as stamped, plattero-cli opens what it wrote again and compares it with the "
@@ -698,7 +873,10 @@ def main():
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "peer-pymupdf":
+    if len(sys.argv) > 1 and sys.argv[1] == "peer-pymupdf-loop":
+        _, _, mode, folder, listing = sys.argv
+        peer_pymupdf_loop(mode, folder, listing)
+    elif len(sys.argv) > 1 and sys.argv[1] == "peer-pymupdf":
         _, _, source, target, how, picture = sys.argv
         peer_pymupdf(source, target, how == "incremental", picture)
     elif len(sys.argv) > 1 and sys.argv[1] == "peer-pymupdf-watermark":

@@ -9,7 +9,7 @@ PACKAGES=(
   nettle-dev libfontconfig-dev
   libharfbuzz-dev libfreetype-dev
   librsvg2-dev libcairo2-dev libemf2svg-dev libwmf-dev
-  parallel
+  parallel python3
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   qpdf poppler-utils mupdf-tools imagemagick ghostscript

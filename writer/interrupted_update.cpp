@@ -1,5 +1,7 @@
 #include "writer/interrupted_update.h"
 
+#include "writer/save.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -143,6 +145,34 @@ std::optional<std::int64_t> FindUnfinishedUpdate(int descriptor, std::int64_t si
         limit = from;
     }
     return std::nullopt;
+}
+
+bool EndsWithOurUpdate(int descriptor, std::int64_t size)
+{
+    constexpr std::string_view kMarker = "/Zuruved (";
+    constexpr std::string_view kTrailer = "trailer";
+    // An update's trailer and what follows it fit in a few lines.
+    constexpr std::int64_t kTrailerTail = 4096;
+    if (descriptor < 0 || size <= 0 || !EndsWithCompleteRevision(descriptor, size))
+        return false;
+    const std::int64_t window = std::min(size, kTrailerTail);
+    const std::string tail = ReadRange(descriptor, size - window, window);
+    const std::size_t trailer = tail.rfind(kTrailer);
+    if (trailer == std::string::npos)
+        return false;
+    const std::size_t marker = tail.find(kMarker, trailer);
+    const std::size_t startxref = tail.find(kStartXref, trailer);
+    if (marker == std::string::npos || startxref == std::string::npos || marker > startxref)
+        return false;
+    const std::size_t letters = marker + kMarker.size();
+    const std::size_t close = tail.find(')', letters);
+    if (close == std::string::npos || close > startxref)
+        return false;
+    const auto length = LengthFromMarker(std::string_view(tail).substr(letters, close - letters));
+    if (!length || *length <= 0 || *length >= size)
+        return false;
+    const std::string line = UpdateStartLine(*length);
+    return ReadRange(descriptor, *length, static_cast<std::int64_t>(line.size())) == line;
 }
 
 std::int64_t CutOffUnfinishedUpdate(int descriptor)

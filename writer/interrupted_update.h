@@ -20,6 +20,11 @@ std::string UpdateStartLine(std::int64_t length);
 // revision, or when what follows its last complete revision is not the start of an update of ours.
 std::optional<std::int64_t> FindUnfinishedUpdate(int descriptor, std::int64_t size);
 
+// Whether the newest revision of the file behind descriptor (of `size` bytes) is a complete
+// update of ours: its trailer carries our marker, and the length the marker names is where a start
+// line of ours begins.
+bool EndsWithOurUpdate(int descriptor, std::int64_t size);
+
 // Cuts an unfinished update off the file behind descriptor (opened for writing, locked). Answers
 // how many bytes were removed: 0 when there was none; -1 when the file could not be cut.
 std::int64_t CutOffUnfinishedUpdate(int descriptor);

@@ -5,7 +5,9 @@
 #include "writer/file_handle.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace writer {
 
@@ -38,5 +40,8 @@ bool FinishUpdate(Writer *writer, SourceDocument &source);
 std::string HeaderText(int version);
 // The /Zuruved value for a file length: one letter per decimal digit.
 std::string LengthMarker(long long length);
+// The length a /Zuruved value names (its letters, without the parentheses); nothing when it is
+// not one.
+std::optional<long long> LengthFromMarker(std::string_view letters);
 
 } // namespace writer

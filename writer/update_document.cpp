@@ -254,6 +254,21 @@ std::string LengthMarker(long long length)
     return marker;
 }
 
+std::optional<long long> LengthFromMarker(std::string_view letters)
+{
+    constexpr std::size_t kMostDigits = 18;
+    if (letters.empty() || letters.size() > kMostDigits)
+        return std::nullopt;
+    long long length = 0;
+    for (char letter : letters) {
+        const char *digit = std::strchr(kDigitLetters, letter);
+        if (letter == '\0' || !digit)
+            return std::nullopt;
+        length = length * 10 + (digit - kDigitLetters);
+    }
+    return length;
+}
+
 Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std::string *problem)
 {
     const auto fail = [&](Writer *writer, const char *why) -> Writer * {
@@ -451,7 +466,7 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         WriteText(writer, "%%EOF\r\n");
 
         Flush(writer);
-        if (!writer->writeFailed && !writer->file->Sync())
+        if (!writer->writeFailed && writer->syncUpdate && !writer->file->Sync())
             writer->writeFailed = true;
         if (writer->writeFailed) {
             // Undo the partial append: the document stays exactly as it was.

@@ -127,6 +127,9 @@ struct Writer {
     std::string fileName;            // "-" means standard output
     std::string documentPath;        // the document's own path, for "\f" and "\F" in stamp texts
     bool writeFailed = false;        // a flush could not write everything
+    // An update is flushed to disk before FinishUpdate answers; off when the caller makes many
+    // files durable at once later (their file systems flushed together).
+    bool syncUpdate = true;
 
     OutputBuffer output;
     std::uint32_t flags = kFlushAfterPage;
@@ -179,6 +182,14 @@ struct Writer {
     // Pages selected for stamping: one byte per page, page 1 first.
     std::vector<unsigned char> pageSelection;
     bool hasPageSelection = false;
+
+    // Bates numbers ("\N[...]" in stamp texts) count the stamped pages of a whole run: the page
+    // being stamped is number `documentOffset + ordinal` of the run, counting from 0.
+    struct BatesNumbering {
+        long long documentOffset = 0;     // the stamped pages of the run's earlier documents
+        long long ordinal = 0;            // this page among the document's stamped pages
+        std::optional<long long> start;   // the run's first number, instead of the token's own
+    } bates;
 
     // What pages imported from another document bring along.
     struct ImportOptions {

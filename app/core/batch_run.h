@@ -41,9 +41,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace app {
+
+class RunSession;
+struct HeldResult;
 
 // The texts of a row's Status cell.
 inline constexpr std::string_view kStatusReady = "Ready";
@@ -60,10 +64,29 @@ inline constexpr std::string_view kStatusSkipped = "Skipped.";
 
 // One listed file.
 struct FileEntry {
+    // pageCount of a file listed without opening it: the run opens it once, for stamping, and a
+    // file that asks for a password it does not have is then skipped as a locked one would be.
+    static constexpr int kNotCounted = -1;
+
     std::filesystem::path path;
     Secret password;    // tried when the document asks for an open password
     int pageCount = 0;  // found when the file was listed; 0 (locked) makes the run skip the file
     bool stampedBefore = false;  // it carried stamps of ours when it was listed (or last stamped in place)
+};
+
+// When what a run writes is made durable (flushed to the disk).
+enum class Durability {
+    // Every file before its row is final: its copy or update flushed (fsync), then renamed into
+    // place, and the folder flushed.
+    EachFile,
+    // Files in groups: the rows of a group are final once the file systems they were written
+    // to are flushed together (one syncfs each). Until then an update stays appended to its
+    // document (the original bytes untouched before it; a crash leaves a tail that the next run
+    // cuts off) and a copy waits in the run's private folder, renamed into place only after the
+    // flush. A group ends after kGroupFiles files, kGroupTime, or with the run. A flush that
+    // fails makes the group's rows fail with its reason (copies are then not put in place, an
+    // older backup returns).
+    Grouped,
 };
 
 struct BatchSettings {
@@ -76,12 +99,22 @@ struct BatchSettings {
     // Every written result is read back and compared with its document before its row says
     // "Succeed."; one that differs is undone and fails.
     bool checkResults = true;
-    // Files that already carry stamps of ours are left as they are ("Skipped."); otherwise they
-    // are stamped again with a note.
-    bool skipStampedBefore = false;
     // Where pictures of image stamps are converted (in private folders made inside it); empty:
     // $TMPDIR, or /tmp.
     std::filesystem::path temporaryFolder;
+    Durability durability = Durability::EachFile;
+    // Files whose newest revision is an update of ours are left alone ("Skipped.", FileResult::skip
+    // says so); otherwise they are stamped again with the note "stamped before".
+    bool skipStamped = false;
+    // The first Bates number of the run, instead of the one written in the "\N[...]" token.
+    std::optional<long long> batesStart;
+};
+
+// Why a row was skipped.
+enum class SkipKind {
+    Locked,         // no password opens it (page count 0, or found so when it was opened)
+    AlreadyStamped, // BatchSettings::skipStamped and its newest revision is an update of ours
+    NothingSelected, // no page of the document is in the page selection ("Nothing stamped.")
 };
 
 enum class FileOutcome {
@@ -99,7 +132,9 @@ struct FileResult {
     std::string reason;            // why it failed, for a log or a terminal
     std::string note;              // what was done besides stamping (an interrupted update cut off),
                                    // what the page range named beyond the document, stamped before
-    std::string_view status;       // the row's last status text (empty: the row was not touched)
+    SkipKind skip = SkipKind::Locked; // Skipped: why
+    int pagesStamped = 0;          // Succeeded: the pages that got the stamps
+    double seconds = 0;            // the time the file took, from opening it to its checked result
 };
 
 // What the run reports. Every call comes from the thread that executes the run (a worker thread
@@ -118,7 +153,8 @@ public:
     // 0..100: 100 * files done / files, and 0 at the end.
     virtual void Progress(int percent) = 0;
 
-    // The outcome of a row, after its last status.
+    // The outcome of a row, after its last status (Durability::Grouped: a stamped row's final
+    // status and outcome come when its group has been flushed, after later rows' statuses).
     virtual void FileDone(std::size_t /*row*/, const FileResult & /*result*/) {}
     // A stamp that could not be applied to the row's document (a picture that cannot be decoded).
     virtual void StampLeftOut(std::size_t /*row*/, std::size_t /*stamp*/, std::string_view /*reason*/) {}
@@ -156,7 +192,8 @@ public:
 private:
     bool Begin(std::vector<FileEntry> files, BatchSettings settings);
     void Execute();
-    FileResult StampFile(std::size_t row);
+    // Stamps one row; a failure that escapes the stamping ends that row only.
+    std::variant<FileResult, HeldResult> StampOne(std::size_t row, RunSession &session);
 
     BatchObserver &observer_;
     std::unique_ptr<StampImageConverter> converter_;

@@ -22,6 +22,30 @@ std::optional<std::filesystem::path> PictureFiles::NewFile(std::string *error)
     return file;
 }
 
+std::optional<PictureFiles::Converted> PictureFiles::Convert(std::size_t stamp, const std::string &source,
+                                                             const PictureOptions &options,
+                                                             StampImageConverter &converter, std::string *error)
+{
+    const std::lock_guard lock(mutex_);
+    auto known = done_.find(stamp);
+    if (known == done_.end()) {
+        Outcome outcome;
+        if (const auto target = NewFile(&outcome.error)) {
+            if (const auto converted = converter.ConvertStampPicture(std::filesystem::path(source), *target, options)) {
+                outcome.converted = Converted{*target, converted->size, converted->page};
+            } else {
+                const std::string refusal = converter.LastFailure();
+                outcome.error = "the picture '" + source + "' " +
+                                (refusal.empty() ? std::string("cannot be decoded") : refusal);
+            }
+        }
+        known = done_.emplace(stamp, std::move(outcome)).first;
+    }
+    if (!known->second.converted && error)
+        *error = known->second.error;
+    return known->second.converted;
+}
+
 void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
                   PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut)
 {
@@ -44,24 +68,17 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
         }
         case kImageStamp: {
             std::string error;
-            const auto target = pictures.NewFile(&error);
-            if (!target) {
-                leftOut.push_back({i, error});
-                break;
-            }
             PictureOptions options;
             options.keepTransparency = stamp.skeepalpha != 0;
             options.page = std::max(stamp.spage, 1);
-            const auto converted = converter.ConvertStampPicture(std::filesystem::path(stamp.stext), *target, options);
-            if (!converted) {
-                const std::string refusal = converter.LastFailure();
-                leftOut.push_back({i, "the picture '" + stamp.stext + "' " +
-                                          (refusal.empty() ? std::string("cannot be decoded") : refusal)});
+            const auto picture = pictures.Convert(i, stamp.stext, options, converter, &error);
+            if (!picture) {
+                leftOut.push_back({i, error});
                 break;
             }
             ImageStampTexts texts;
-            FillImageStamp(stamp, target->string(), converted->size, texts, image);
-            image.tiffPage = converted->page;
+            FillImageStamp(stamp, picture->file.string(), picture->size, texts, image);
+            image.tiffPage = picture->page;
             job.AddImageStamp(image);
             break;
         }

@@ -9,25 +9,46 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace app {
 
-// The converted pictures of one document: a private folder in the temporary folder, made when
-// the first picture needs it, with one new file per image stamp. Everything goes when the
-// object does, which must not happen before the document is closed (the engine reads the files).
+// The converted pictures of a run: a private folder in the temporary folder, made when the first
+// picture needs it, with one file per image stamp. Each stamp's picture is converted once, by the
+// first document that needs it, and the same file (or the same refusal) serves every later
+// document of the run (each stamp keeps an image object of its own in a document); documents stamped at the same time may share it (its calls are serialised). Everything
+// goes when the object does, which must not happen before the last document is closed (the engine
+// reads the files).
 class PictureFiles {
 public:
     explicit PictureFiles(std::filesystem::path temporaryFolder);
 
-    // A new, empty file of its own; nullopt with the reason in error when it cannot be made.
-    std::optional<std::filesystem::path> NewFile(std::string *error);
+    struct Converted {
+        std::filesystem::path file;
+        ImageSize size;
+        int page = 1;  // the page of the converted file that the engine draws
+    };
+    // The picture `source` of image stamp `stamp` converted by converter with options (once per
+    // run); nullopt with the reason in error ("the picture '...' cannot be decoded") when it
+    // cannot be.
+    std::optional<Converted> Convert(std::size_t stamp, const std::string &source, const PictureOptions &options,
+                                     StampImageConverter &converter, std::string *error);
 
 private:
+    struct Outcome {
+        std::optional<Converted> converted;
+        std::string error;
+    };
+    std::optional<std::filesystem::path> NewFile(std::string *error);
+
+    std::mutex mutex_;
     std::filesystem::path parent_;
     std::optional<StagingFolder> folder_;
+    std::map<std::size_t, Outcome> done_; // by stamp
     int count_ = 0;
 };
 

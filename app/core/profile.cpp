@@ -269,6 +269,10 @@ bool Profile::WritePageChoice(const PageChoice &choice) const
 
 bool Profile::WriteAddFile(std::string_view path) const { return ini_.WriteString(kSet, "AddFile", path); }
 
+std::string Profile::ReadBatesNext() const { return ini_.ReadString(kSet, "batesnext", ""); }
+
+bool Profile::WriteBatesNext(std::string_view number) const { return ini_.WriteString(kSet, "batesnext", number); }
+
 std::vector<StampRecord> Profile::LoadEnabledStamps() const
 {
     const IniDocument doc = ini_.Load().value_or(IniDocument{});

@@ -160,6 +160,10 @@ public:
     // Writes "psel" then "cpages", the expression cut at 255 characters (the settings confirmed).
     bool WritePageChoice(const PageChoice &choice) const;
     bool WriteAddFile(std::string_view path) const;
+    // "batesnext": the Bates number the next run starts at, as written ("ABC000110"), remembered
+    // after a run with Bates numbers; empty when there is none.
+    std::string ReadBatesNext() const;
+    bool WriteBatesNext(std::string_view number) const;
 
     // ---- Stamps ----
 

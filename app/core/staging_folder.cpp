@@ -45,7 +45,7 @@ bool IsRegularOrLink(int folder, const std::string &name, bool *exists)
 
 } // namespace
 
-bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode,
+bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode, Flush flush,
                     std::string *error)
 {
     const int out = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -73,7 +73,7 @@ bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::stri
     // Until the copy is complete only its owner may read it; then it takes its final permissions.
     if (::fchmod(out, mode & 07777) != 0)
         return abandon("cannot set the permissions of", errno);
-    if (::fsync(out) != 0)
+    if (flush == Flush::Now && ::fsync(out) != 0)
         return abandon("cannot flush", errno);
     if (::close(out) != 0) {
         const int code = errno;
@@ -102,14 +102,21 @@ bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::s
         ::close(readable);
     if (code != 0)
         return Fail(error, "cannot flush", name, code);
-    if (::renameat(staging.descriptor(), name.c_str(), staging.parent(), name.c_str()) != 0)
-        return Fail(error, "cannot move the finished file to", (staging.path().parent_path() / name).string(), errno);
+    if (!RenameIntoPlace(staging, name, error))
+        return false;
     platform::SyncFolder(staging.parent()); // the file is complete under its name either way
     return true;
 }
 
+bool RenameIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error)
+{
+    if (::renameat(staging.descriptor(), name.c_str(), staging.parent(), name.c_str()) != 0)
+        return Fail(error, "cannot move the finished file to", (staging.path().parent_path() / name).string(), errno);
+    return true;
+}
+
 std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging, const std::string &name,
-                                                    std::string *error)
+                                                    Flush flushed, std::string *error)
 {
     const int from = staging.descriptor();
     const int to = staging.parent();
@@ -131,6 +138,18 @@ std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging
             placed = true;
         } else if (errno != EEXIST && !unsupported(errno)) {
             Fail(error, "cannot move the finished file to", name, errno);
+            return std::nullopt;
+        }
+    }
+    if (!placed && flushed == Flush::Later) {
+        // An older backup is about to be replaced: the new one's bytes go to disk first.
+        const int readable = ::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool synced = readable >= 0 && ::fsync(readable) == 0;
+        const int code = errno;
+        if (readable >= 0)
+            ::close(readable);
+        if (!synced) {
+            Fail(error, "cannot flush", name, code);
             return std::nullopt;
         }
     }

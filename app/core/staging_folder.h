@@ -23,11 +23,15 @@ inline constexpr const char *kStagingPrefix = ".plattero-";
 // The prefix of the private folders of converted pictures in the temporary folder.
 inline constexpr const char *kPicturesPrefix = "plattero-pictures-";
 
+// Whether a file's bytes are flushed to disk as soon as it is written, or later with its whole
+// file system (see Durability).
+enum class Flush { Now, Later };
+
 // Creates `name` in the folder behind folder (it must not exist yet) as a copy of the first
 // `length` bytes of the file behind source, readable by its owner only while it is written, and
-// makes its bytes durable (fsync) with the permission bits `mode` before answering. On failure
-// the partial file is removed and error says why.
-bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode,
+// gives it the permission bits `mode`; with Flush::Now its bytes are durable (fsync) before it
+// answers. On failure the partial file is removed and error says why.
+bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode, Flush flush,
                     std::string *error);
 
 // Creates an empty file that must not exist yet, readable and writable by its owner only.
@@ -36,6 +40,8 @@ bool CreateEmptyFile(const std::filesystem::path &target, std::string *error);
 // Renames `name` of the staging folder to the same name in the folder it lies in, replacing a
 // file of that name in one step, and flushes that folder.
 bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error);
+// The rename alone, for a file whose bytes are already on disk; the caller flushes the folder.
+bool RenameIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error);
 
 // The backup "<file>.bak", moved from the staging folder into place before the document is
 // touched. An older backup of that name changes places with it (one exchange of names) and waits
@@ -43,9 +49,10 @@ bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::s
 // it goes with it.
 class BackupInPlace {
 public:
-    // Moves `name` (written complete in staging) into place. False, with the reason, when it
-    // cannot be; nothing has changed then.
-    static std::optional<BackupInPlace> Install(const StagingFolder &staging, const std::string &name,
+    // Moves `name` (written complete in staging) into place. An older backup is replaced only
+    // once the new one's bytes are on disk (flushed first unless `flushed` says they are). False,
+    // with the reason, when it cannot be; nothing has changed then.
+    static std::optional<BackupInPlace> Install(const StagingFolder &staging, const std::string &name, Flush flushed,
                                                 std::string *error);
 
     // The run failed: an older backup returns to its name. Without one the new backup stays (a

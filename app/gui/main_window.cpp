@@ -1,5 +1,6 @@
 #include "app/gui/main_window.h"
 
+#include "app/core/bates_log.h"
 #include "app/core/document_open.h"
 #include "app/core/magick_image_converter.h"
 #include "app/gui/dialog_units.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +30,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -616,7 +619,10 @@ void MainWindow::OnStartOrStop()
     settings.stamps = stamps_;
     settings.stepPause = std::chrono::milliseconds(200);
     settings.temporaryFolder = ToPath(temporaryFolder_);
-    settings.skipStampedBefore = skipStampedBefore;
+    settings.skipStamped = skipStampedBefore;
+
+    runBates_ = app::BatesPlan(fileList_->Entries(), settings);
+    runFiles_ = runBates_.numbering() ? fileList_->Entries() : std::vector<app::FileEntry>{};
 
     startButton_->setIcon(StopIcon());
     startButton_->setText(tr("Stop Stamping"));
@@ -628,6 +634,25 @@ void MainWindow::OnStartOrStop()
     SetSelectedCount(1);
     if (!batchRun_->Start(fileList_->Entries(), std::move(settings)))
         OnRunningChanged(false);
+}
+
+QString MainWindow::WriteBatesLog()
+{
+    // The next run's Bates numbers continue after this run's, whatever became of its files.
+    profile_.WriteBatesNext(runBates_.Written(runBates_.NextStart()));
+    // Beside the output: in the output folder, or beside the first file stamped in place.
+    const QString folder = mode_ == static_cast<int>(app::OutputMode::CopyToFolder) || runFiles_.empty()
+                               ? outputFolder_
+                               : FromUtf8(runFiles_.front().path.parent_path().string());
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("Bates log %1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"))));
+    const std::string text = app::BatesLogCsv(runFiles_, batchRun_->Results(), runBates_);
+    QSaveFile log(path);
+    if (!log.open(QIODevice::WriteOnly) || log.write(text.data(), static_cast<qint64>(text.size())) !=
+                                               static_cast<qint64>(text.size()) ||
+        !log.commit())
+        return tr("; the Bates log could not be written to %1: %2").arg(path, log.errorString());
+    return tr("; Bates numbers %1, log: %2").arg(FromUtf8(runBates_.Range()), path);
 }
 
 void MainWindow::OnRunningChanged(bool running)
@@ -650,6 +675,8 @@ void MainWindow::OnRunningChanged(bool running)
                           .arg(counts_.skipped);
     if (stopped)
         summary += tr(", %1 not reached").arg(counts_.files - counts_.done);
+    if (runBates_.numbering())
+        summary += WriteBatesLog();
     summaryLabel_->setText(summary);
     summaryLabel_->setToolTip(summary); // whole, also when the window is too narrow for it
     summaryLabel_->setVisible(true);

@@ -10,6 +10,7 @@
 // confirmed; it writes "AddFile" after the Add dialog and "path" and "mode" when it closes.
 #pragma once
 
+#include "app/core/bates_numbers.h"
 #include "app/core/batch_run.h"
 #include "app/core/profile.h"
 #include "app/core/secret.h"
@@ -94,6 +95,9 @@ private:
     void SetFilesCount(int count);
     void SetIdleControlsEnabled(bool enabled);
     void OnRunningChanged(bool running);
+    // After a run with Bates numbers: the production log beside the output and the next number
+    // in the profile; what the status line says of them.
+    QString WriteBatesLog();
     void OnRowSelected(int row);
     void OnRowStatus(int row, const QString &text);
     void OnProgress(int percent);
@@ -120,6 +124,9 @@ private:
     int contextRow_ = -1;
     QStringList notAdded_;                 // "name: why" of each file the current add left out
     std::map<int, QStringList> runNotes_;  // per row: the stamps the run in progress left out
+    // The run's Bates numbers (decided when it starts) and its files, for the production log.
+    app::BatesPlan runBates_;
+    std::vector<app::FileEntry> runFiles_;
     bool runActive_ = false;
 
     QPushButton *addButton_ = nullptr;

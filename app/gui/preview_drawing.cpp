@@ -1,6 +1,9 @@
 #include "app/gui/preview_drawing.h"
 
+#include "compose/dynamic_text.h"
+
 #include <QImage>
+#include <QRegularExpression>
 #include <QTransform>
 
 namespace gui {
@@ -25,6 +28,19 @@ QString ExpandPreviewText(QString text, const QDateTime &now)
         {QStringLiteral("\\f"), QStringLiteral("filename")},
         {QStringLiteral("\\F"), QStringLiteral("pathname")},
     };
+    // A Bates token shows the run's first number; the other tokens are replaced after it, so that
+    // its digits are not taken for anything else.
+    static const QRegularExpression bates(QStringLiteral("\\\\N\\[([^\\[\\]\\\\]{0,64})\\]"));
+    QString expanded;
+    qsizetype from = 0;
+    for (auto match = bates.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        expanded += text.mid(from, found.capturedStart() - from);
+        const auto token = compose::ParseBatesToken(found.captured(1).toStdString());
+        expanded += token ? QString::fromStdString(token->Format(token->start, 0)) : found.captured(0);
+        from = found.capturedEnd();
+    }
+    text = expanded + text.mid(from);
     for (const auto &[token, value] : replacements)
         text.replace(token, value);
     return text;

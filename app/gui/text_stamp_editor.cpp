@@ -5,6 +5,7 @@
 #include "app/gui/color_swatch.h"
 #include "app/gui/path_text.h"
 #include "app/gui/preview_drawing.h"
+#include "compose/dynamic_text.h"
 #include "platform/system_fonts.h"
 
 #include <QButtonGroup>
@@ -40,6 +41,7 @@ const DynamicText kDynamicTexts[] = {
     {QT_TRANSLATE_NOOP("gui::TextStampEditor", "Backslash character"), "\\\\"},
     {QT_TRANSLATE_NOOP("gui::TextStampEditor", "Filename"), "\\f"},
     {QT_TRANSLATE_NOOP("gui::TextStampEditor", "File path"), "\\F"},
+    {QT_TRANSLATE_NOOP("gui::TextStampEditor", "Bates number (whole run)"), "\\N[ABC000101]"},
 };
 
 constexpr int kMaxTextLength = 255;
@@ -199,8 +201,12 @@ void TextStampEditor::OnDynamicText(int item)
 {
     if (item < 0 || item >= static_cast<int>(std::size(kDynamicTexts)))
         return;
-    // Appended at the end of the text, wherever the caret is.
-    textField_->setText(textField_->text() + QLatin1String(kDynamicTexts[item].token));
+    // Appended at the end of the text, wherever the caret is. The Bates number continues where
+    // the last run with Bates numbers ended.
+    QString token = QLatin1String(kDynamicTexts[item].token);
+    if (token.startsWith(QLatin1String("\\N[")) && compose::ParseBatesToken(profile_.ReadBatesNext()))
+        token = QStringLiteral("\\N[") + FromUtf8(profile_.ReadBatesNext()) + QLatin1Char(']');
+    textField_->setText(textField_->text() + token);
 }
 
 void TextStampEditor::SelectSystemFont(const QString &name)

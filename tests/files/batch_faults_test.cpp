@@ -242,7 +242,9 @@ TEST(BatchFaults, FileReplacedByAnotherDocumentIsStampedAsItIsNow)
     }
 }
 
-TEST(BatchFaults, PictureThatCannotBeReadIsLeftOutOfThatFileOnly)
+// A picture is converted once per run, when the first file needs it, and that conversion (or its
+// refusal) serves every file of the run.
+TEST(BatchFaults, PictureThatCannotBeReadIsLeftOutOfEveryFileAndTheOtherStampsApplied)
 {
     PLATTERO_NEEDS_CORPUS();
     const struct {
@@ -256,23 +258,35 @@ TEST(BatchFaults, PictureThatCannotBeReadIsLeftOutOfThatFileOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Batch batch(kLarge);
-        const std::string picture = ReadFile(batch.picture);
-        // Spoilt while the middle file is stamped, put back for the last one.
-        batch.recorder.onFileDone = [&](std::size_t row, const app::FileResult &) {
-            if (row == 0)
-                c.spoil(batch.picture);
-            else if (row == 1)
-                WriteFile(batch.picture, picture);
-        };
+        c.spoil(batch.picture);
         batch.Run(batch.Settings(app::OutputMode::InPlace));
 
-        EXPECT_EQ(batch.recorder.leftOut.size(), 2u) << ::testing::PrintToString(batch.recorder.leftOut);
-        for (const std::string &left : batch.recorder.leftOut)
-            EXPECT_TRUE(left.rfind("1:1 ", 0) == 0 || left.rfind("1:4 ", 0) == 0) << left << ": the middle's pictures";
-        ExpectStamped(batch, 1, app::OutputMode::InPlace, batch.original[1], 0);
-        ExpectNeighboursStamped(batch, app::OutputMode::InPlace);
+        std::vector<std::string> expected;
+        for (const char *row : {"0:", "1:", "2:"})
+            for (const char *stamp : {"1 ", "4 "})
+                expected.push_back(std::string(row) + stamp);
+        ASSERT_EQ(batch.recorder.leftOut.size(), expected.size()) << ::testing::PrintToString(batch.recorder.leftOut);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(batch.recorder.leftOut[i].rfind(expected[i], 0), 0u) << batch.recorder.leftOut[i];
+        for (std::size_t row = 0; row < batch.files.size(); ++row)
+            ExpectStamped(batch, row, app::OutputMode::InPlace, batch.original[row], 0);
         ExpectFolders(batch, app::OutputMode::InPlace, true, false);
     }
+}
+
+TEST(BatchFaults, PictureSpoiltDuringTheRunIsNotReadAgain)
+{
+    PLATTERO_NEEDS_CORPUS();
+    Batch batch(kLarge);
+    batch.recorder.onFileDone = [&](std::size_t row, const app::FileResult &) {
+        if (row == 0)
+            WriteFile(batch.picture, "this is not a picture\n");
+    };
+    batch.Run(batch.Settings(app::OutputMode::InPlace));
+    EXPECT_TRUE(batch.recorder.leftOut.empty()) << ::testing::PrintToString(batch.recorder.leftOut);
+    ExpectStamped(batch, 1, app::OutputMode::InPlace, batch.original[1]);
+    ExpectNeighboursStamped(batch, app::OutputMode::InPlace);
+    ExpectFolders(batch, app::OutputMode::InPlace, true, false);
 }
 
 TEST(BatchFaults, FontThatIsNotInstalled)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -116,6 +118,59 @@ TEST(BatchRunFlow, WorkerThread)
     ASSERT_TRUE(run.Start(files, InPlace()));
     run.Wait();
     EXPECT_EQ(run.Results()[1].outcome, app::FileOutcome::Succeeded);
+}
+
+// Durability::Grouped: the rows of a group are final (their last status, their FileDone, their
+// copies in the output folder) only once the group has been flushed to disk, here at the run's end.
+TEST(BatchRunFlow, GroupedRowsAreFinalOnceTheirGroupIsFlushed)
+{
+    TempDir in, out;
+    auto files = Copies(in.path(), 3);
+    app::BatchSettings settings = InPlace();
+    settings.mode = app::OutputMode::CopyToFolder;
+    settings.outputFolder = out.path();
+    settings.durability = app::Durability::Grouped;
+
+    std::vector<std::string> seenWhileStamping;
+    class Watching : public Recorder {
+    public:
+        std::function<void()> atLastRow;
+        void RowStatus(std::size_t row, std::string_view text) override
+        {
+            Recorder::RowStatus(row, text);
+            if (row == 2 && text == app::kStatusStamping3)
+                atLastRow();
+        }
+    } recorder;
+    recorder.atLastRow = [&] {
+        // Only our private staging folder, which holds the copies stamped so far.
+        for (const auto &entry : std::filesystem::directory_iterator(out.path()))
+            seenWhileStamping.push_back(entry.path().filename().string());
+    };
+    app::BatchRun run(recorder);
+    ASSERT_TRUE(run.Run(files, settings));
+
+    ASSERT_EQ(seenWhileStamping.size(), 1u);
+    EXPECT_EQ(seenWhileStamping[0].rfind(".plattero-", 0), 0u) << seenWhileStamping[0];
+    const std::vector<std::string> expected = {
+        "running",
+        "select 0", "0 Stamping.", "0 Stamping..", "0 Stamping...",
+        "select 1", "1 Stamping.", "1 Stamping..", "1 Stamping...",
+        "select 2", "2 Stamping.", "2 Stamping..", "2 Stamping...",
+        "0 Succeed.", "1 Succeed.", "2 Succeed.",
+        "idle", "select 0",
+    };
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_EQ(recorder.done, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(recorder.progress, (std::vector<int>{33, 66, 100, 0}));
+    std::set<std::string> copies;
+    for (std::size_t row = 0; row < files.size(); ++row) {
+        EXPECT_EQ(run.Results()[row].outcome, app::FileOutcome::Succeeded);
+        EXPECT_EQ(run.Results()[row].pagesStamped, 1);
+        batch_checks::ExpectStampedUpdateOf(run.Results()[row].output, ReadFile(files[row].path));
+        copies.insert(files[row].path.filename().string());
+    }
+    EXPECT_EQ(batch_checks::Names(out.path()), copies) << "the copies, and no staging folder";
 }
 
 } // namespace

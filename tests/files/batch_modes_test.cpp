@@ -343,11 +343,11 @@ TEST(BatchRunModes, PicturesAreConvertedPrivatelyAndRemoved)
     app::BatchRun run(recorder, std::move(decoder));
     ASSERT_TRUE(run.Run(batch.files, settings));
 
-    ASSERT_EQ(seen.targets.size(), 2 * batch.files.size()) << "one conversion per image stamp and file";
-    EXPECT_EQ(std::set<std::filesystem::path>(seen.targets.begin(), seen.targets.end()).size(), seen.targets.size());
+    ASSERT_EQ(seen.targets.size(), 2u) << "one conversion per image stamp and run, however many files";
+    EXPECT_NE(seen.targets[0], seen.targets[1]);
     for (const auto &target : seen.targets) {
         EXPECT_EQ(target.parent_path().parent_path(), temp.path());
-        EXPECT_FALSE(std::filesystem::exists(target.parent_path())) << "removed when the document is done";
+        EXPECT_FALSE(std::filesystem::exists(target.parent_path())) << "removed when the run is done";
     }
     for (std::size_t row = 0; row < batch.files.size(); ++row)
         EXPECT_EQ(recorder.Last(row), "Succeed.");

@@ -64,7 +64,7 @@ TEST(BatchNotes, NoPageInTheSelectionLeavesTheFileAsItWasAndSaysSo)
             const app::FileResult &result = run.Results().at(0);
             EXPECT_EQ(result.outcome, app::FileOutcome::Skipped);
             EXPECT_EQ(recorder.Last(0), "Nothing stamped.");
-            EXPECT_EQ(result.status, "Nothing stamped.");
+            EXPECT_EQ(result.skip, app::SkipKind::NothingSelected);
             EXPECT_NE(result.reason.find(selection.reason), std::string::npos) << result.reason;
             EXPECT_EQ(ReadFile(file), original);
             EXPECT_EQ(batch_checks::Names(dir.path()), (std::set<std::string>{"one.pdf", "out"}))
@@ -116,7 +116,7 @@ TEST(BatchNotes, FilesStampedBeforeAreNotedOrSkipped)
         // Skipped when asked: the file stays as it is.
         const std::string once = ReadFile(file);
         app::BatchSettings skip = Settings(app::OutputMode::InPlace, {}, app::PageSelection::All);
-        skip.skipStampedBefore = true;
+        skip.skipStamped = true;
         Recorder skipped;
         app::BatchRun skipping(skipped);
         ASSERT_TRUE(skipping.Run({Listed(file)}, skip));

@@ -230,9 +230,18 @@ TEST(CliJobs, InterruptFinishesTheFilesInProgressAndStartsNoOther)
     const auto outFile = in / "out.txt";
     const pid_t pid = StartCli(home, args, outFile);
     ASSERT_GT(pid, 0);
-    // Ctrl-C as soon as the first file is reported.
+    // Ctrl-C as soon as the first file has been stamped (its line comes when its group is flushed).
+    const auto anyStamped = [&] {
+        for (int i = 0; i < kFiles; ++i) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(in / ("copy-" + std::to_string(100 + i) + ".pdf"), ec);
+            if (!ec && size > original.size())
+                return true;
+        }
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Contains(ReadFile(outFile), "\n") && std::chrono::steady_clock::now() < deadline)
+    while (!anyStamped() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(pid, SIGINT);
     int status = 0;

@@ -48,9 +48,12 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 // A plattero-cli process started in the background, its output collected in files.
 class RunningCli {
 public:
+    // standardInput: a file read as standard input (default: /dev/null).
     RunningCli(const Home &home, const std::vector<std::string> &args, Environment env = {},
-               std::optional<rlim_t> fileSizeLimit = std::nullopt)
+               std::optional<rlim_t> fileSizeLimit = std::nullopt,
+               std::optional<std::filesystem::path> standardInput = std::nullopt)
     {
+        const std::string inputFile = standardInput ? standardInput->string() : std::string("/dev/null");
         env.emplace("HOME", home.path().string());
         env.emplace("XDG_CONFIG_HOME", home.config().string());
         env.emplace("PLATTERO_PASSWORD", std::nullopt);
@@ -77,7 +80,7 @@ public:
         const auto outFile = capture_ / "out", errFile = capture_ / "err";
         pid_ = fork();
         if (pid_ == 0) {
-            const int in = open("/dev/null", O_RDONLY);
+            const int in = open(inputFile.c_str(), O_RDONLY);
             const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0)

@@ -6,6 +6,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/password_dialog.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/pdf_checks.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -107,6 +108,37 @@ TEST_F(RunSummaryTest, StartWithNoEnabledStampSaysSoAndStampsNothing)
         EXPECT_TRUE(std::filesystem::is_empty(out_)) << "nothing copied, nothing stamped";
         EXPECT_EQ(Summary(window.get()), "");
     }
+}
+
+// A run with Bates numbers writes its production log beside the output, names it in the status
+// line, and leaves the next number in the profile, where the Dynamic Text list takes it from.
+TEST_F(RunSummaryTest, BatesNumbersLeaveTheirLogAndTheNextNumber)
+{
+    app::StampRecord stamp = app::DefaultStamp(app::StampDefaults::TextEditor);
+    stamp.stext = "Bates \\N[ABC000101]";
+    ASSERT_TRUE(Profile().CreateStamp(0, stamp));
+    ASSERT_TRUE(Profile().StoreEnabledFlags({true}));
+    Profile().Ini().WriteString("Set", "mode", "2");
+    const QString two = PlainFile("two.pdf", 2);
+    const QString three = PlainFile("three.pdf", 3);
+    auto window = OpenWith({two, three});
+    Click(window->findChild<QToolButton *>("startButton"));
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+
+    const QString summary = Summary(window.get());
+    EXPECT_TRUE(summary.startsWith("Done: 2 stamped, 0 failed, 0 skipped; Bates numbers ABC000101 to ABC000105, log: "))
+        << summary.toStdString();
+    std::vector<std::filesystem::path> logs;
+    for (const auto &entry : std::filesystem::directory_iterator(out_))
+        if (entry.path().extension() == ".csv")
+            logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(summary.endsWith(QFile::decodeName(logs[0].c_str()))) << summary.toStdString();
+    EXPECT_EQ(testing_support::ReadFile(logs[0]), "path,first number,last number,pages,status\n" + two.toStdString() +
+                                                      ",ABC000101,ABC000102,2,stamped\n" + three.toStdString() +
+                                                      ",ABC000103,ABC000105,3,stamped\n");
+    EXPECT_NE(testing_support::PdfText(out_ / "three.pdf", 3).find("Bates ABC000105"), std::string::npos);
+    EXPECT_EQ(Profile().ReadBatesNext(), "ABC000106");
 }
 
 TEST_F(RunSummaryTest, EachRunStartsFromReadyAndEndsWithASummary)

@@ -177,7 +177,8 @@ TEST_F(StampEditorTest, DynamicTextAppendsTokensAtTheEndAndThePreviewExpandsThem
     Retype(editor->textField(), "Page");
     editor->textField()->setCursorPosition(0); // appended at the end, wherever the caret is
     QComboBox *dynamic = editor->dynamicTextCombo();
-    ASSERT_EQ(dynamic->count(), 10);
+    ASSERT_EQ(dynamic->count(), 11);
+    EXPECT_EQ(dynamic->itemText(10), "Bates number (whole run)");
     EXPECT_EQ(dynamic->itemText(3), "Page No.");
     EXPECT_EQ(dynamic->itemText(5), "Total pages");
     dynamic->activated(3);
@@ -188,6 +189,20 @@ TEST_F(StampEditorTest, DynamicTextAppendsTokensAtTheEndAndThePreviewExpandsThem
     EXPECT_EQ(Key("st0", "stext"), "Page\\p\\c");
 }
 
+TEST_F(StampEditorTest, BatesNumberContinuesWhereTheLastRunEnded)
+{
+    for (const auto &[remembered, appended] : std::vector<std::pair<std::string, std::string>>{
+             {"", "\\N[ABC000101]"}, {"LEX-00110", "\\N[LEX-00110]"}, {"no number", "\\N[ABC000101]"}}) {
+        SCOPED_TRACE(remembered);
+        ASSERT_TRUE(Profile().WriteBatesNext(remembered));
+        auto editor = Open<gui::TextStampEditor>(0, EditorMode::Add);
+        Retype(editor->textField(), "No. ");
+        editor->dynamicTextCombo()->activated(10);
+        EXPECT_EQ(editor->textField()->text().toStdString(), "No. " + appended);
+        editor->reject();
+    }
+}
+
 TEST_F(StampEditorTest, PreviewExpansionOfEveryToken)
 {
     const QDateTime when(QDate(2024, 3, 7), QTime(9, 5, 4));
@@ -195,6 +210,7 @@ TEST_F(StampEditorTest, PreviewExpansionOfEveryToken)
         {"\\t", "09:05:04"},     {"\\d", "2024-03-07"},   {"\\D", "07-03-2024"}, {"\\p of \\c", "1 of 1"},
         {"\\P+2", "1+2"},        {"\\P-1", "1-1"},        {"a\\nb", "a\nb"},     {"C:\\\\x", "C:\\x"},
         {"\\f", "filename"},     {"\\F", "pathname"},     {"plain", "plain"},
+        {"\\N[ABC000101] p\\p", "ABC000101 p1"},        {"\\N[X7+2]", "X7"},   {"\\N[none]", "\\N[none]"},
     };
     for (const auto &[text, shown] : cases)
         EXPECT_EQ(gui::ExpandPreviewText(QString::fromUtf8(text), when), QString::fromUtf8(shown)) << text;
