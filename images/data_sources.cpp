@@ -81,6 +81,23 @@ bool BufferSource::Next(std::vector<unsigned char> &chunk)
     return true;
 }
 
+std::vector<unsigned char> UpFilteredRows(const std::vector<unsigned char> &rows, std::size_t rowBytes)
+{
+    if (rowBytes == 0)
+        return {};
+    const std::size_t count = rows.size() / rowBytes;
+    std::vector<unsigned char> filtered(count * (rowBytes + 1));
+    for (std::size_t y = 0; y < count; ++y) {
+        unsigned char *out = &filtered[y * (rowBytes + 1)];
+        const unsigned char *row = &rows[y * rowBytes];
+        const unsigned char *above = y > 0 ? &rows[(y - 1) * rowBytes] : nullptr;
+        out[0] = 2;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[1 + i] = static_cast<unsigned char>(row[i] - (above ? above[i] : 0));
+    }
+    return filtered;
+}
+
 std::size_t CheckedProduct(std::initializer_list<std::uint64_t> factors, std::uint64_t limit)
 {
     std::uint64_t product = 1;

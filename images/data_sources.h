@@ -49,6 +49,10 @@ private:
     std::size_t position_ = 0;
 };
 
+// Rows of `rowBytes` bytes, each put behind the PNG filter byte 2 ("Up": every byte less the
+// one above it), which flat and smooth pictures compress far better with.
+std::vector<unsigned char> UpFilteredRows(const std::vector<unsigned char> &rows, std::size_t rowBytes);
+
 // Guards sample buffers against sizes from a file: the product of the factors, or
 // 0 when it overflows or passes `limit`.
 std::size_t CheckedProduct(std::initializer_list<std::uint64_t> factors, std::uint64_t limit);

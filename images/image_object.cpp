@@ -12,6 +12,9 @@ namespace {
 
 using writer::Writer;
 
+// The compression of predicted samples in a document written without compression.
+constexpr int kPredictedLevel = 6;
+
 void WriteMask(Writer *w, const ImageRecord &r)
 {
     if (!r.hasTransparentColor)
@@ -23,6 +26,28 @@ void WriteMask(Writer *w, const ImageRecord &r)
         writer::WriteFormatted(w, "/Mask[%d %d %d %d %d %d] ", c[0], c[0], c[1], c[1], c[2], c[2]);
     else if (r.components == 4)
         writer::WriteFormatted(w, "/Mask[%d %d %d %d %d %d %d %d] ", c[0], c[0], c[1], c[1], c[2], c[2], c[3], c[3]);
+}
+
+// The PNG predictor of decoded samples whose rows carry a filter byte.
+void WritePredictorParameters(Writer *w, int columns, int colors)
+{
+    writer::WriteFormatted(w, "/DecodeParms[<</Predictor 12/Columns %d", columns);
+    if (colors != 1)
+        writer::WriteFormatted(w, "/Colors %d", colors);
+    writer::WriteText(w, ">>] ");
+}
+
+// Opens the data of a stream: copied data goes through the pipeline (for encryption) with
+// compression off, rows behind PNG filter bytes always compressed.
+void BeginData(Writer *w, long id, bool copied, bool predicted)
+{
+    const int compressLevel = w->compressLevel;
+    if (copied)
+        w->compressLevel = 0;
+    else if (predicted && compressLevel == 0)
+        w->compressLevel = kPredictedLevel;
+    writer::BeginStreamData(w, id, 0);
+    w->compressLevel = compressLevel;
 }
 
 void WriteDecodeParameters(Writer *w, const ImageRecord &r, int rows)
@@ -85,10 +110,12 @@ void WriteSoftMask(Writer *w, const ImageRecord &r, long id)
     writer::WriteText(w, "/BitsPerComponent 8 /ColorSpace/DeviceGray /Subtype /Image /Type /XObject ");
     long lengthId = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/Length %ld 0 R ", writer::ObjectNumber(w, lengthId));
-    if (w->compressLevel != 0)
+    if (w->compressLevel != 0 || r.predicted)
         writer::WriteFormatted(w, "/Filter[/%s] ", FilterName(kFilterFlate));
+    if (r.predicted)
+        WritePredictorParameters(w, static_cast<int>(r.width), 1);
     writer::WriteText(w, ">>  stream\r\n");
-    writer::BeginStreamData(w, id, 0);
+    BeginData(w, id, false, r.predicted);
     auto start = writer::CurrentPosition(w);
     writer::WriteBytes(w, r.softMask.data(), r.softMask.size());
     writer::EndStreamData(w);
@@ -126,8 +153,9 @@ bool WriteImageObject(Writer *w, int index, bool first)
     writer::WriteText(w, "/Type /XObject ");
     WriteMask(w, r);
     // A soft mask belongs to an image written whole (strips are TIFF's, which has none).
+    const std::size_t maskRow = static_cast<std::size_t>(r.width) + (r.predicted ? 1 : 0);
     const bool softMask = first && r.stripCount == 1 && !r.softMask.empty() &&
-                          r.softMask.size() == static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
+                          r.softMask.size() == maskRow * static_cast<std::size_t>(r.height);
     long softMaskId = 0;
     if (softMask) {
         softMaskId = writer::NewObjectId(w);
@@ -144,12 +172,14 @@ bool WriteImageObject(Writer *w, int index, bool first)
     long lengthId = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/Length %ld 0 R ", writer::ObjectNumber(w, lengthId));
     int filter = r.filter;
-    if (!r.copied && w->compressLevel != 0)
+    if (!r.copied && (w->compressLevel != 0 || r.predicted))
         filter = kFilterFlate;
     if (filter != kFilterNone)
         writer::WriteFormatted(w, "/Filter[/%s] ", FilterName(filter));
     if (r.copied)
         WriteDecodeParameters(w, r, rows);
+    else if (r.predicted)
+        WritePredictorParameters(w, static_cast<int>(r.width), r.components);
     if (r.invert) {
         writer::WriteText(w, "/Decode[1 0");
         for (int i = 1; i < r.components; ++i)
@@ -159,13 +189,7 @@ bool WriteImageObject(Writer *w, int index, bool first)
     writer::WriteText(w, ">> ");
     writer::WriteText(w, " stream\r\n");
 
-    // Copied data is already compressed: it goes through the pipeline (for
-    // encryption) with compression off for this one stream.
-    int compressLevel = w->compressLevel;
-    if (r.copied)
-        w->compressLevel = 0;
-    writer::BeginStreamData(w, id, 0);
-    w->compressLevel = compressLevel;
+    BeginData(w, id, r.copied, r.predicted);
     auto start = writer::CurrentPosition(w);
     while (r.source->Next(r.chunk))
         writer::WriteBytes(w, r.chunk.data(), r.chunk.size());

@@ -82,6 +82,9 @@ struct ImageRecord {
     // The picture's alpha, one 8-bit sample per pixel (rows from the top): written as the
     // image's soft mask. Empty for pictures without one.
     std::vector<unsigned char> softMask;
+    // Decoded 8-bit samples (and the soft mask) whose rows each begin with a PNG filter byte:
+    // written with the Flate filter and /Predictor 12, even where the writer compresses nothing.
+    bool predicted = false;
 };
 
 // Rows of strip `strip` (the last one may be shorter).

@@ -51,6 +51,7 @@ ImageRecord Describe(const ImageRecord &r)
     d.rowsPerStrip = r.rowsPerStrip;
     d.xobjectIndex = r.xobjectIndex;
     d.extraDecodeParameters = r.extraDecodeParameters;
+    d.predicted = r.predicted;
     return d;
 }
 

@@ -252,7 +252,11 @@ bool DecodeWithSoftMask(PngReader &p, ImageRecord &r)
     r.hasTransparentColor = false;
     r.copied = false;
     r.filter = kFilterNone;
-    r.source = std::make_unique<BufferSource>(std::move(color), std::size_t(p.width) * colors);
+    const std::size_t rowBytes = std::size_t(p.width) * colors;
+    r.softMask = UpFilteredRows(r.softMask, p.width);
+    r.predicted = true;
+    r.predictor = 12;
+    r.source = std::make_unique<BufferSource>(UpFilteredRows(color, rowBytes), rowBytes + 1);
     return true;
 }
 

@@ -101,12 +101,15 @@ std::optional<Difference> Compare(const Picture &a, const Picture &b)
 }
 
 ImageDocument WriteImageDocument(const std::filesystem::path &pdf, const std::string &kind,
-                                 const std::filesystem::path &picture, const std::string &options, int page)
+                                 const std::filesystem::path &picture, const std::string &options, int page,
+                                 int compressLevel)
 {
     ImageDocument result;
     writer::Writer *w = writer::OpenOutputFile(pdf.string(), 14);
     if (!w)
         return result;
+    if (compressLevel >= 0)
+        w->compressLevel = compressLevel;
     long pageId = writer::NewObjectId(w);
     writer::AppendPage(w, pageId, 0);
     long leaf = w->pageNodes.back();

@@ -43,9 +43,10 @@ struct ImageDocument {
 };
 
 // A new document with one page the size of the image, which is drawn on it at
-// scale 1. The page is written even when the image is refused.
+// scale 1. The page is written even when the image is refused. A compression level
+// of 0 or more replaces the writer's own.
 ImageDocument WriteImageDocument(const std::filesystem::path &pdf, const std::string &kind,
                                  const std::filesystem::path &picture, const std::string &options = "",
-                                 int page = 0);
+                                 int page = 0, int compressLevel = -1);
 
 } // namespace images_testing

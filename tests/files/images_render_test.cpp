@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 using namespace images_testing;
@@ -109,6 +111,43 @@ TEST(ImagesRender, Jpeg)
         CheckRendering(c);
 }
 
+// Rows behind PNG filter bytes need the Flate filter even in a document written without
+// compression; the soft mask too.
+TEST(ImagesRender, AlphaInAnUncompressedDocument)
+{
+    TempDir dir;
+    const auto picture = dir / "alpha.png";
+    // Blue, its right half at half opacity.
+    ASSERT_TRUE(Convert({"-size", "70x46", "xc:#0000FF", "-alpha", "set", "-channel", "A", "-fx", "i<35?1:0.5",
+                         "PNG32:" + picture.string()}));
+    const auto pdf = dir / "out.pdf";
+    const ImageDocument document = WriteImageDocument(pdf, "png", picture, "", 0, 0);
+    ASSERT_GE(document.index, 0);
+    ASSERT_EQ(document.objects.size(), 1u);
+    EXPECT_NE(document.objects[0].find("/Filter[/FlateDecode] /DecodeParms[<</Predictor 12"), std::string::npos)
+        << document.objects[0];
+    std::string report;
+    EXPECT_EQ(testing_support::QpdfCheck(pdf, "", &report), 0) << report;
+    const std::string bytes = testing_support::ReadFile(pdf);
+    const auto mask = bytes.find("/ColorSpace/DeviceGray /Subtype /Image");
+    ASSERT_NE(mask, std::string::npos);
+    EXPECT_NE(bytes.find("/Filter[/FlateDecode] /DecodeParms[<</Predictor 12/Columns 70>>]", mask), std::string::npos);
+    // Over the white page: blue on the left, half blue on the right.
+    const auto rendered = RenderFirstPage(pdf);
+    ASSERT_TRUE(rendered);
+    const auto at = [&](int x, int y) {
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(rendered->width) + static_cast<std::size_t>(x)) * 3;
+        return std::array<int, 3>{rendered->rgb[i], rendered->rgb[i + 1], rendered->rgb[i + 2]};
+    };
+    const auto left = at(rendered->width / 4, rendered->height / 2);
+    const auto right = at(rendered->width * 3 / 4, rendered->height / 2);
+    EXPECT_LT(left[0], 20);
+    EXPECT_GT(left[2], 235);
+    EXPECT_NEAR(right[0], 128, 20);
+    EXPECT_GT(right[2], 235);
+}
+
 TEST(ImagesRender, Png)
 {
     const RenderCase cases[] = {
@@ -127,8 +166,10 @@ TEST(ImagesRender, Png)
          "", 0, "", {"/Mask[0 0 255 255 0 0] ", "/ColorSpace/DeviceRGB "}, {}, 1, 0},
         {"deep.png", {"rose:", "-depth", "16", "PNG48:"}, "png", "", 0, "", {"/BitsPerComponent 8 "},
          {"/DecodeParms"}, 1, 0},
-        {"alpha.png", {"rose:", "-alpha", "set", "PNG32:"}, "png", "", 0, "", {"/ColorSpace/DeviceRGB "},
-         {"/DecodeParms"}, 1, 0},
+        // The alpha channel becomes a soft mask; the decoded rows go behind the "Up" filter byte.
+        {"alpha.png", {"rose:", "-alpha", "set", "PNG32:"}, "png", "", 0, "",
+         {"/ColorSpace/DeviceRGB ", "/SMask ", "/DecodeParms[<</Predictor 12/Columns 70/Colors 3>>] "}, {"/Mask["},
+         1, 0},
     };
     for (const auto &c : cases)
         CheckRendering(c);
