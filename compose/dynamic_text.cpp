@@ -44,14 +44,15 @@ bool EndsBracketContent(char c)
     }
 }
 
-// An information value as Windows-1252 text: UTF-16 is converted, other text kept.
+// An information value as UTF-8: UTF-16 is converted, other text read as Windows-1252 (close to
+// the PDFDocEncoding it is written in).
 std::optional<std::string> InfoText(const writer::Writer *w, writer::InfoSlot slot)
 {
     const auto &value = w->info.slots[static_cast<std::size_t>(slot)];
     if (!value)
         return std::nullopt;
     if (!value->IsUtf16())
-        return value->bytes.substr(0, value->bytes.find('\0'));
+        return platform::Utf8FromWindows1252(value->bytes.substr(0, value->bytes.find('\0')));
     std::string utf8;
     const std::string &bytes = value->bytes;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -82,7 +83,7 @@ std::optional<std::string> InfoText(const writer::Writer *w, writer::InfoSlot sl
             utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         }
     }
-    return platform::Windows1252FromUtf8(utf8);
+    return utf8;
 }
 
 } // namespace

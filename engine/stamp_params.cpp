@@ -10,7 +10,7 @@ void InitTextStampParams(TextStampParams &p)
     p.positionX = 64;
     p.positionY = 64;
     p.color = 255;
-    p.fontSize = 16;
+    p.fontSize = kDefaultFontSize;
     p.outline = 0;
     p.rotation = 0;
     p.layer = 0;
@@ -25,6 +25,7 @@ void InitTextStampParams(TextStampParams &p)
     p.action = kActionNone;
     p.link = nullptr;
     p.targetPage = 0;
+    p.embedFont = 0;
 }
 
 void InitImageStampParams(ImageStampParams &p)

@@ -242,6 +242,8 @@ FileResult BatchRun::StampFile(std::size_t row)
     const int opened = OpenWithPassword(stamper, document, entry.password, engine::kOpenForStamping);
     if (opened < 1)
         return failed(OpenFailure(opened, stamper));
+    // Stamp texts name the file where it ends up, not the private folder it is stamped in.
+    stamper.SetShownPath(output.string());
 
     if (settings_.mode == OutputMode::InPlaceWithBackup) {
         // The backup stands complete under its name before the file is touched.
@@ -272,7 +274,10 @@ FileResult BatchRun::StampFile(std::size_t row)
         // The converted pictures stay until the engine has written the document.
         PictureFiles pictures(settings_.temporaryFolder);
         std::vector<LeftOutStamp> leftOut;
-        processed = AddStamps(stamper, settings_.stamps, *converter_, pictures, leftOut);
+        std::vector<std::string> findings;
+        processed = AddStamps(stamper, settings_.stamps, *converter_, pictures, leftOut, &findings);
+        for (const std::string &finding : findings)
+            note += (note.empty() ? "" : "; ") + finding;
         closed = stamper.CloseDocument();
         for (const LeftOutStamp &stamp : leftOut)
             observer_.StampLeftOut(row, stamp.stamp, stamp.reason);

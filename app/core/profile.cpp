@@ -51,6 +51,7 @@ constexpr std::array kStampKeys = {
     Short("slw", &StampRecord::slw),         Int("spos", &StampRecord::spos),
     Short("srotate", &StampRecord::srotate), Short("soffx", &StampRecord::soffx),
     Short("soffy", &StampRecord::soffy),     Int("soverlay", &StampRecord::soverlay),
+    Int("sembed", &StampRecord::sembed),
 };
 
 const StampKey *KeyNamed(std::string_view name)
@@ -97,7 +98,7 @@ std::vector<std::string_view> SavedKeys(const StampRecord &stamp)
     switch (stamp.stype) {
     case kTextStamp:
         linkKeys();
-        keys.insert(keys.end(), {"sfont", "safont", "syfont", "sfsize", "sfcolor", "soutline", "salign"});
+        keys.insert(keys.end(), {"sfont", "safont", "syfont", "sfsize", "sfcolor", "soutline", "salign", "sembed"});
         break;
     case kImageStamp:
         linkKeys();
@@ -166,6 +167,7 @@ StampRecord DefaultStamp(StampDefaults reader)
     d.safont = "Times-Roman";
     d.sfsize = "12";
     d.sfcolor = 255;
+    d.sembed = 1;
     d.simgw = "100";
     d.simgh = "100";
     d.slzoom = "100";

@@ -73,6 +73,7 @@ struct StampRecord {
     std::string soffx;         // short, signed number: horizontal offset (right; negative: left)
     std::string soffy;         // short, signed number: vertical offset (down; negative: up)
     std::int32_t soverlay = 0; // 0 overlay (above the page content), 1 underlay
+    std::int32_t sembed = 0;   // 1 = an installed font is embedded (the glyphs the document shows)
 
     bool operator==(const StampRecord &) const = default;
 };
