@@ -157,11 +157,10 @@ bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code)
     const fonts::FontRecord *font = writer_->fonts.At(fontIndex);
     if (!font || font->embedded)
         return false;
-    if (font->cjk) {
-        // Double-byte fonts take single-byte ASCII as it is.
-        *code = static_cast<unsigned char>(character);
-        return character < 0x80;
-    }
+    // A double-byte font's predefined CMap names characters whose widths we cannot write (its
+    // character collection's CIDs): its text goes to the same face embedded.
+    if (font->cjk)
+        return false;
     if (font->encoding == fonts::kBuiltinEncoding)
         return Windows1252Byte(character, code); // the byte picks the font's own glyph for it
     if (character < 0x20) {
