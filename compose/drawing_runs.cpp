@@ -13,27 +13,42 @@ namespace compose {
 
 namespace {
 
-// A TJ number: how far to move back (thousandths of the font size).
-void AppendMove(std::string &array, double thousandths)
-{
-    if (std::fabs(thousandths) < 0.01)
-        return;
-    char number[32];
-    std::snprintf(number, sizeof number, " %.2f ", -thousandths);
-    array += number;
-}
+// Moves smaller than half a unit of the widths written (1/1000 em) are rounding, not shaping.
+bool IsMove(double thousandths) { return std::fabs(thousandths) >= 0.5; }
 
-// The run's glyphs as "[<gid> n <gid>] TJ", with "Ts" around glyphs that shaping raised or
-// lowered. Glyph ids are noted in their font, with the text they stand for.
+// The run's glyphs as two-byte codes: "(codes) Tj" where shaping moved nothing, else
+// "[(codes) n (codes)] TJ", with "Ts" around glyphs that shaping raised or lowered. Glyph ids
+// are noted in their font, with the text they stand for.
 void ShowCompositeRun(writer::Writer *w, fonts::EmbeddedFace &face, const TextRun &run, double size)
 {
-    std::string array;
+    std::string codes;            // glyphs since the last move
+    std::string array;            // the TJ array so far
+    bool moved = false;
     double rise = 0;
+    auto endCodes = [&] {
+        if (!codes.empty())
+            array += writer::WriterLiteralString(codes);
+        codes.clear();
+    };
+    auto move = [&](double thousandths) {
+        if (!IsMove(thousandths))
+            return;
+        endCodes();
+        char number[32];
+        std::snprintf(number, sizeof number, " %.1f ", -thousandths);
+        array += number;
+        moved = true;
+    };
     auto flush = [&] {
+        endCodes();
         if (array.empty())
             return;
-        writer::WriteText(w, "[" + array + "] TJ ");
+        if (moved)
+            writer::WriteText(w, "[" + array + "] TJ ");
+        else
+            writer::WriteText(w, array + "Tj ");
         array.clear();
+        moved = false;
     };
     for (const PlacedGlyph &glyph : run.glyphs) {
         face.NoteGlyph(glyph.glyph, glyph.text);
@@ -43,15 +58,41 @@ void ShowCompositeRun(writer::Writer *w, fonts::EmbeddedFace &face, const TextRu
             writer::WriteFormatted(w, "%f Ts ", wantedRise);
             rise = wantedRise;
         }
-        AppendMove(array, glyph.offsetX);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "<%04X>", static_cast<unsigned>(glyph.glyph & 0xFFFF));
-        array += hex;
-        AppendMove(array, glyph.advance - glyph.fontWidth - glyph.offsetX);
+        move(glyph.offsetX);
+        codes.push_back(static_cast<char>((glyph.glyph >> 8) & 0xFF));
+        codes.push_back(static_cast<char>(glyph.glyph & 0xFF));
+        move(glyph.advance - glyph.fontWidth - glyph.offsetX);
     }
     flush();
     if (rise != 0)
         writer::WriteText(w, "0 Ts ");
+}
+
+// Whether the glyphs' own texts, in the order they stand, read as the line: then readers need
+// no marked text (left-to-right text whose every glyph stands for one character of its own).
+bool GlyphsReadAsTheLine(const ShapedLine &line, std::string_view text)
+{
+    if (line.rightToLeft)
+        return true; // readers turn right-to-left glyphs into reading order themselves
+    std::u32string read;
+    for (const TextRun &run : line.runs) {
+        if (!run.composite) {
+            for (char c : run.codes)
+                read.push_back(static_cast<unsigned char>(c)); // its character where that is ASCII
+            continue;
+        }
+        for (const PlacedGlyph &glyph : run.glyphs) {
+            if (glyph.text.size() != 1)
+                return false;
+            read += glyph.text;
+        }
+    }
+    std::u32string typed;
+    for (const DecodedCharacter &c : DecodeUtf8(text))
+        typed.push_back(c.value);
+    if (read.size() != typed.size())
+        return false;
+    return read == typed;
 }
 
 // A string of UTF-16BE with its byte order mark, as a hexadecimal string.
@@ -78,10 +119,11 @@ void ShowShapedLine(writer::Writer *w, const ShapedLine &line, std::string_view 
 {
     if (!writer::IsValid(w) || line.runs.empty())
         return;
-    // Readers extract a composite line's text from here, in reading order, whatever the glyphs.
-    // Right-to-left text is left to the glyphs' own text: readers turn glyphs from visual order
-    // to reading order themselves, and would turn the marked text as well.
-    const bool marked = line.composite && !line.rightToLeft;
+    // Readers extract a composite line's text from here, in reading order, whatever the glyphs
+    // (clusters of several characters, reordered marks). Right-to-left text is left to the
+    // glyphs' own text: readers turn glyphs from visual order into reading order themselves, and
+    // would turn the marked text as well.
+    const bool marked = line.composite && !GlyphsReadAsTheLine(line, text);
     if (marked)
         writer::WriteText(w, "/Span <</ActualText " + Utf16Hex(text) + ">> BDC ");
     for (const TextRun &run : line.runs) {

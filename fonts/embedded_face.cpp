@@ -165,7 +165,7 @@ void EmbeddedFace::NoteGlyph(std::uint32_t glyph, std::u32string text)
         entry->second = std::move(text);
 }
 
-std::optional<std::vector<std::uint8_t>> EmbeddedFace::Subset() const
+std::optional<FontSubset> EmbeddedFace::Subset() const
 {
     std::unique_ptr<hb_subset_input_t, SubsetInputDeleter> input(hb_subset_input_create_or_fail());
     if (!input)
@@ -174,22 +174,35 @@ std::optional<std::vector<std::uint8_t>> EmbeddedFace::Subset() const
     hb_set_add(glyphs, 0);
     for (const auto &[glyph, text] : used_)
         hb_set_add(glyphs, glyph);
-    // The content streams name glyphs by their ids in the whole font, so the ids stay.
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
+    if (cff_)
+        hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_set_t *dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                          HB_TAG('k', 'e', 'r', 'n'), HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'),
                          HB_TAG('M', 'A', 'T', 'H'), HB_TAG('D', 'S', 'I', 'G'), HB_TAG('m', 'o', 'r', 'x')})
         hb_set_add(dropped, tag);
-    FacePtr subset(hb_subset_or_fail(face_, input.get()));
-    if (!subset)
+    std::unique_ptr<hb_subset_plan_t, void (*)(hb_subset_plan_t *)> plan(
+        hb_subset_plan_create_or_fail(face_, input.get()), hb_subset_plan_destroy);
+    if (!plan)
         return std::nullopt;
-    BlobPtr blob(hb_face_reference_blob(subset.get()));
+    FontSubset subset;
+    if (!cff_) {
+        const hb_map_t *mapping = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
+        for (const auto &[glyph, text] : used_) {
+            const hb_codepoint_t renumbered = hb_map_get(mapping, glyph);
+            subset.newGlyphs[glyph] = renumbered == HB_MAP_VALUE_INVALID ? 0 : renumbered;
+        }
+    }
+    FacePtr result(hb_subset_plan_execute_or_fail(plan.get()));
+    if (!result)
+        return std::nullopt;
+    BlobPtr blob(hb_face_reference_blob(result.get()));
     unsigned length = 0;
     const char *data = hb_blob_get_data(blob.get(), &length);
     if (!data || length == 0)
         return std::nullopt;
-    return std::vector<std::uint8_t>(data, data + length);
+    subset.program.assign(data, data + length);
+    return subset;
 }
 
 } // namespace fonts

@@ -27,6 +27,13 @@ struct ShapedGlyph {
     std::uint32_t cluster = 0; // byte offset of its characters in the shaped text
 };
 
+// The font program of a subset, and where each glyph of the whole font went in it.
+struct FontSubset {
+    std::vector<std::uint8_t> program;
+    // Glyph id in the whole font -> glyph id in the subset; empty when the ids stayed.
+    std::map<std::uint32_t, std::uint32_t> newGlyphs;
+};
+
 class EmbeddedFace {
 public:
     // The face in `fontFile` (a standalone TrueType or OpenType file); empty when HarfBuzz
@@ -45,8 +52,10 @@ public:
     void NoteGlyph(std::uint32_t glyph, std::u32string text);
     const std::map<std::uint32_t, std::u32string> &UsedGlyphs() const { return used_; }
 
-    // The font program with the used glyphs only (and glyph 0), each keeping its glyph id.
-    std::optional<std::vector<std::uint8_t>> Subset() const;
+    // The font program with the used glyphs only (and glyph 0). TrueType glyphs are renumbered
+    // (the font's character codes keep the whole font's ids and a CIDToGIDMap leads to the new
+    // ones); CFF glyphs keep their ids, as a CFF font has no such map.
+    std::optional<FontSubset> Subset() const;
 
     bool IsCff() const { return cff_; }
     std::uint32_t GlyphCount() const { return glyphCount_; }

@@ -262,8 +262,9 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
     const long descendant = writer::NewObjectId(w);
     const long descriptor = writer::NewObjectId(w);
     const long toUnicode = writer::NewObjectId(w);
-    const std::optional<std::vector<std::uint8_t>> program = face.Subset();
-    const long fontFile = program ? writer::NewObjectId(w) : 0;
+    const std::optional<FontSubset> subset = face.Subset();
+    const long fontFile = subset ? writer::NewObjectId(w) : 0;
+    const long glyphMap = subset && !subset->newGlyphs.empty() ? writer::NewObjectId(w) : 0;
 
     writer::BeginObject(w, font.objectId);
     writer::WriteFormatted(w, " <</Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H ", baseName);
@@ -277,7 +278,9 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
     writer::WriteText(w, "/Ordering");
     WriteFontString(w, descendant, "Identity");
     writer::WriteFormatted(w, "/Supplement 0 >> /FontDescriptor %ld 0 R ", writer::ObjectNumber(w, descriptor));
-    if (!face.IsCff())
+    if (glyphMap)
+        writer::WriteFormatted(w, "/CIDToGIDMap %ld 0 R ", writer::ObjectNumber(w, glyphMap));
+    else if (!face.IsCff())
         writer::WriteText(w, "/CIDToGIDMap /Identity ");
     writer::WriteFormatted(w, "/DW %d /W [", face.GlyphWidth(0));
     for (const auto &[glyph, text] : face.UsedGlyphs())
@@ -298,8 +301,17 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
     writer::WriteText(w, ">> endobj ");
 
     WriteStreamObject(w, toUnicode, "", ToUnicodeCMap(face));
+    if (glyphMap) {
+        // Two bytes per character code (the whole font's glyph id): the glyph in the subset.
+        std::string map(2 * (subset->newGlyphs.rbegin()->first + 1), '\0');
+        for (const auto &[glyph, renumbered] : subset->newGlyphs) {
+            map[2 * glyph] = static_cast<char>(renumbered >> 8);
+            map[2 * glyph + 1] = static_cast<char>(renumbered & 0xFF);
+        }
+        WriteStreamObject(w, glyphMap, "", map);
+    }
     if (fontFile) {
-        const std::string_view bytes(reinterpret_cast<const char *>(program->data()), program->size());
+        const std::string_view bytes(reinterpret_cast<const char *>(subset->program.data()), subset->program.size());
         if (face.IsCff())
             WriteStreamObject(w, fontFile, "/Subtype /OpenType ", bytes);
         else
