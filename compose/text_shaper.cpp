@@ -224,8 +224,12 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
         int font;
     };
     std::vector<Placed> placed;
+    bool plain = true; // single-byte fonts only, no character of a right-to-left script
     for (const DecodedCharacter &decoded : DecodeUtf8(utf8)) {
-        int font = FontFor(decoded.value);
+        auto known = fontOf_.find(decoded.value);
+        if (known == fontOf_.end())
+            known = fontOf_.emplace(decoded.value, FontFor(decoded.value)).first;
+        int font = known->second;
         // A mark stays in the font of its base when that font has it.
         if (!placed.empty() && IsMark(decoded.value) && font != placed.back().font) {
             const fonts::FontRecord *base = writer_->fonts.At(placed.back().font);
@@ -238,6 +242,8 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
             continue;
         }
         placed.push_back({decoded.value, font});
+        const fonts::FontRecord *record = writer_->fonts.At(font);
+        plain = plain && record && !record->embedded && decoded.value < 0x0590;
     }
     if (placed.empty())
         return line;
@@ -250,11 +256,13 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
     std::vector<FriBidiCharType> types(placed.size());
     std::vector<FriBidiBracketType> brackets(placed.size());
     std::vector<FriBidiLevel> levels(placed.size(), 0);
-    fribidi_get_bidi_types(characters.data(), count, types.data());
-    fribidi_get_bracket_types(characters.data(), count, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()))
-        std::fill(levels.begin(), levels.end(), 0);
+    if (!plain) {
+        fribidi_get_bidi_types(characters.data(), count, types.data());
+        fribidi_get_bracket_types(characters.data(), count, types.data(), brackets.data());
+        if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()))
+            std::fill(levels.begin(), levels.end(), 0);
+    }
 
     std::vector<int> runLevels;
     std::size_t start = 0;
@@ -323,7 +331,26 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
 
 double TextShaper::Width(std::string_view utf8, double size)
 {
-    return Shape(utf8).width * size / 1000.0;
+    double width = 0;
+    if (!lastPlainText_.empty() && utf8.size() > lastPlainText_.size() && utf8.starts_with(lastPlainText_) &&
+        (static_cast<unsigned char>(utf8[lastPlainText_.size()]) & 0xC0) != 0x80) { // not inside a character
+        const ShapedLine rest = Shape(utf8.substr(lastPlainText_.size()));
+        if (!rest.composite) {
+            width = lastPlainWidth_ + rest.width;
+            lastPlainText_.assign(utf8);
+            lastPlainWidth_ = width;
+            return width * size / 1000.0;
+        }
+    }
+    const ShapedLine line = Shape(utf8);
+    width = line.width;
+    if (line.composite) {
+        lastPlainText_.clear();
+    } else {
+        lastPlainText_.assign(utf8);
+        lastPlainWidth_ = width;
+    }
+    return width * size / 1000.0;
 }
 
 } // namespace compose

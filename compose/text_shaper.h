@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,13 @@ private:
     bool embed_;
     std::string leftOut_;
     std::u32string leftOutCharacters_;
+    // FontFor's answers: layout measures every prefix of a line, so each character is asked
+    // about again and again.
+    std::unordered_map<char32_t, int> fontOf_;
+    // The last text measured, when it was in single-byte fonts only: their widths add up, so a
+    // longer text that begins with it is measured by its rest alone.
+    std::string lastPlainText_;
+    double lastPlainWidth_ = 0; // 1/1000 em
 };
 
 // UTF-8 decoded into code points; a byte that does not start a well-formed sequence stands for
