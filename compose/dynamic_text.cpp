@@ -1,5 +1,7 @@
 #include "compose/dynamic_text.h"
 
+#include "compose/text_shaper.h"
+
 #include "platform/text_encoding.h"
 #include "writer/writer.h"
 
@@ -67,21 +69,8 @@ std::optional<std::string> InfoText(const writer::Writer *w, writer::InfoSlot sl
         }
         if (code == 0)
             break;
-        if (code < 0x80) {
-            utf8.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        // An unpaired surrogate stands for no character.
+        AppendUtf8(utf8, code >= 0xD800 && code < 0xE000 ? 0xFFFD : code);
     }
     return utf8;
 }
