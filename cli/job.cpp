@@ -91,7 +91,7 @@ private:
                               : "the password given does not open it";
         } else if (named) {
             note.status = app::kStatusFailed;
-            note.reason = "not a PDF document that can be opened";
+            note.reason = probe.problem.empty() ? "not a PDF document that can be opened" : probe.problem;
         } else {
             return;
         }
@@ -161,6 +161,10 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
             return Bad("the profile " + Quoted(profilePath) +
                        " has no enabled stamps. Add stamps in the desktop program, or give a quick text stamp "
                        "with --text TEXT.");
+    }
+    if (options.opacity) {
+        for (app::StampRecord &stamp : job.settings.stamps)
+            stamp.sopacity = *options.opacity;
     }
     if (job.settings.mode == app::OutputMode::CopyToFolder) {
         std::error_code ec;

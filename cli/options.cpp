@@ -61,7 +61,7 @@ const std::map<std::string_view, bool> &KnownOptions()
         {"--mode", true},      {"--output", true},    {"--pages", true},          {"--text", true},
         {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
         {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
-        {"--no-check", false},
+        {"--no-check", false},  {"--opacity", true},
     };
     return options;
 }
@@ -254,6 +254,16 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             if (auto *error = std::get_if<UsageError>(&jobs))
                 return *error;
             options.jobs = std::get<std::size_t>(jobs);
+        } else if (name == "--opacity") {
+            // "40" or "40%": percent, 0 (invisible) to 100 (opaque).
+            std::string_view digits = value;
+            if (digits.ends_with('%'))
+                digits.remove_suffix(1);
+            const auto percent = ParseInt(digits);
+            if (!percent || *percent < 0 || *percent > 100)
+                return Bad("--opacity '" + value + "' is not an opacity: give a whole percent from 0 (invisible) to "
+                           "100 (opaque), e.g. --opacity 40.");
+            options.opacity = *percent;
         } else if (name == "--pages") {
             auto pages = ParsePages(value);
             if (auto *error = std::get_if<UsageError>(&pages))
@@ -337,6 +347,11 @@ Quick text stamp (instead of the profile's stamps):
                        move left and up, e.g. --offset -10,-5 (default: 0,0)
   --underlay           draw below the page content instead of above it
 
+  --opacity PERCENT    how opaque every stamp of this run is, the quick text
+                       stamp's or the profile's: 100 opaque, 40 lets the page
+                       show through, 0 invisible (default: each stamp's own,
+                       100 for the quick text stamp)
+
 Protected files: the document open password is read from
   --password-file FILE the first line of FILE, or
   PLATTERO_PASSWORD    this environment variable, or else
@@ -351,8 +366,11 @@ Protected files: the document open password is read from
   --quiet              print errors only
   -h, --help           show this text
 
-Prints one line per file: "Succeed.", "Failed." or "Incorrect password"; with
---jobs the lines come in the order the files are done.
+Prints one line per file: "Succeed.", "Failed." with its reason, "Incorrect
+password", or "Nothing stamped." when no page of the file is in the pages to
+stamp (the file is left as it was); with --jobs the lines come in the order the
+files are done. Notes go to standard error: an unfinished update of an interrupted
+run cut off, pages named beyond a document, a file stamped before.
 Exit status: 0 every file was stamped, 1 some file was not, 2 the command line
 or its files and folders need fixing (nothing was stamped).
 

@@ -3,6 +3,7 @@
 
 #include "app/core/profile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ struct Options {
     std::optional<std::filesystem::path> output;
     std::optional<app::PageChoice> pages;
     std::optional<app::StampRecord> textStamp;  // --text and its companions: replaces the profile's stamps
+    std::optional<std::int32_t> opacity;  // --opacity: every stamp of this run, in percent
     std::optional<std::filesystem::path> passwordFile;
     std::size_t jobs = 1;  // files stamped at a time; 0: one per processor core (ProcessorCount)
 };

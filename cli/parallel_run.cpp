@@ -42,7 +42,7 @@ private:
     app::FileResult Failed(std::string reason)
     {
         RowStatus(row_, app::kStatusFailed);
-        return {app::FileOutcome::Failed, {}, std::move(reason), {}};
+        return {app::FileOutcome::Failed, {}, std::move(reason), {}, app::kStatusFailed};
     }
 
     // The whole run's calls are made by ParallelRun itself.

@@ -63,7 +63,10 @@ void TerminalReport::FileDone(std::size_t row, const app::FileResult &result)
         line += std::string(app::kStatusFailed) + " (" + result.reason + ")";
         break;
     case app::FileOutcome::Skipped:
-        line += std::string(rows_[row].status) + " (" + rows_[row].reason + ")";
+        if (!result.status.empty())  // opened, then left alone
+            line += std::string(result.status) + " (" + result.reason + ")";
+        else
+            line += std::string(rows_[row].status) + " (" + rows_[row].reason + ")";
         break;
     case app::FileOutcome::NotReached:
         line += std::string(rows_[row].status) + " (not stamped: the run was stopped)";

@@ -1,6 +1,7 @@
 // Saves, transformation, paths and colour of the drawing layer.
 #include "compose/drawing.h"
 
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include <cmath>
@@ -58,6 +59,15 @@ void SaveState(writer::Writer *writer)
     const auto level = static_cast<std::size_t>(graphics.depth);
     graphics.levels[level + 1] = graphics.levels[level];
     ++graphics.depth;
+}
+
+void UseOpacity(writer::Writer *writer, int index)
+{
+    if (!writer::IsValid(writer) || index < 0)
+        return;
+    EndTextObject(writer);
+    writer::WriteText(writer, std::string("/").append(writer::OpacityResourceName(writer, index)).append(" gs "));
+    writer::MarkOpacityUsed(writer, index);
 }
 
 void RestoreState(writer::Writer *writer)

@@ -29,6 +29,14 @@ void SaveState(writer::Writer *writer);
 // "Q ", after ending an open text object. At level 0 the call does nothing at all.
 void RestoreState(writer::Writer *writer);
 
+// ---- Opacity ----
+
+// "/G<prefix><index> gs ": the writer's opacity state `index` (writer::OpacityState)
+// in force until the next restore, marked used on the page. Nothing for a negative
+// index, which stands for opaque. Get the index before the stamp's first save: the
+// state's object is written when first asked for.
+void UseOpacity(writer::Writer *writer, int index);
+
 // ---- Transformation ----
 
 // "a b c d e f cm ", multiplied into the current matrix. The identity writes nothing.

@@ -2,6 +2,7 @@
 
 #include "compose/text_shaper.h"
 
+#include "platform/clock.h"
 #include "platform/text_encoding.h"
 #include "writer/writer.h"
 
@@ -88,8 +89,7 @@ DynamicContext DynamicContextOf(const writer::Writer *w)
     context.title = InfoText(w, writer::InfoSlot::Title);
     context.author = InfoText(w, writer::InfoSlot::Author);
     context.subject = InfoText(w, writer::InfoSlot::Subject);
-    std::time_t now = std::time(nullptr);
-    localtime_r(&now, &context.now);
+    context.now = platform::StampingTime().fields;
     return context;
 }
 

@@ -21,7 +21,7 @@ struct DynamicContext {
     std::optional<std::string> title;    // UTF-8 text, when the document has one
     std::optional<std::string> author;
     std::optional<std::string> subject;
-    std::tm now{};                       // local date and time
+    std::tm now{};                       // local date and time (UTC under SOURCE_DATE_EPOCH)
 };
 
 // The context of the page the writer is stamping, at this moment.

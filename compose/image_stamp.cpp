@@ -3,8 +3,10 @@
 #include "compose/drawing.h"
 #include "compose/place_image.h"
 #include "compose/text_stamp.h"
+#include "images/form_picture.h"
 #include "images/image_table.h"
 #include "writer/content_stream.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include <algorithm>
@@ -35,6 +37,8 @@ ImageKind ImageKindOf(std::string_view bytes)
         return ImageKind::Gif;
     if (bytes.starts_with("\x89PNG"))
         return ImageKind::Png;
+    if (bytes.starts_with("%PDF-"))
+        return ImageKind::Pdf;
     return ImageKind::None;
 }
 
@@ -50,6 +54,7 @@ std::string_view LoaderType(ImageKind kind)
     case ImageKind::Png:
         return "png";
     case ImageKind::None:
+    case ImageKind::Pdf:
         break;
     }
     return {};
@@ -116,6 +121,38 @@ ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const
     return p;
 }
 
+namespace {
+
+// Scale, rotation and placement as for a picture whose pixels are the form's points.
+int DrawFormStamp(writer::Writer *w, const engine::ImageStampParams &params)
+{
+    const auto form = images::OpenFormPicture(w, params.source, params.tiffPage);
+    if (!form)
+        return 0;
+    const auto width = static_cast<float>(form->width), height = static_cast<float>(form->height);
+    if (!(width >= 1 && height >= 1) || width >= kLargestImageSide || height >= kLargestImageSide)
+        return 0;
+    const DrawnSize size = DrawnImageSize(width, height, params);
+    const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
+
+    const int opacity = writer::OpacityState(w, params.opacity);
+    const int firstStream = writer::CurrentStreamIndex(w);
+    SaveState(w);
+    UseOpacity(w, opacity);
+    if (placement.angle != 0)
+        EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
+    Scale(w, size.sx, size.sy);
+    AddStampLink(w, params.action, params.link, params.targetPage, placement.link);
+    DrawForm(w, form->xobjectIndex, placement.x, placement.y);
+    RestoreState(w);
+
+    writer::NextContentStream(w);
+    writer::SetStreamLayer(w, firstStream, params.layer != 0);
+    return 1;
+}
+
+} // namespace
+
 int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
 {
     // Raw pixel data (a nonzero source kind) is not a file name.
@@ -128,6 +165,9 @@ int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
     const ImageKind kind = ImageKindOf(bytes);
     if (kind == ImageKind::None)
         return 0;
+
+    if (kind == ImageKind::Pdf)
+        return DrawFormStamp(w, params);
 
     // The same file with the same options is written once per document and drawn
     // from that one object on every page.
@@ -145,8 +185,10 @@ int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
     const DrawnSize size = DrawnImageSize(pixelWidth, pixelHeight, params);
     const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
 
+    const int opacity = writer::OpacityState(w, params.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
+    UseOpacity(w, opacity);
     if (placement.angle != 0)
         EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
     Scale(w, size.sx, size.sy);

@@ -20,11 +20,12 @@ constexpr int kLargestImageSide = 14400;
 // How many leading bytes of the file decide its kind.
 constexpr std::size_t kImageSignatureBytes = 10;
 
-enum class ImageKind { None, Tiff, Jpeg, Gif, Png };
+enum class ImageKind { None, Tiff, Jpeg, Gif, Png, Pdf };
 
-// The kind from the file's first bytes: "II"/"MM" TIFF, FF D8 JPEG, "GIF", 89 "PNG".
+// The kind from the file's first bytes: "II"/"MM" TIFF, FF D8 JPEG, "GIF", 89 "PNG",
+// "%PDF" a PDF file whose page is drawn as a form (a vector picture).
 ImageKind ImageKindOf(std::string_view firstBytes);
-// The loader type for a kind ("tiff", "jpeg", "gif", "png"); empty for None.
+// The loader type for a kind ("tiff", "jpeg", "gif", "png"); empty for None and Pdf.
 std::string_view LoaderType(ImageKind kind);
 
 // The drawn size in whole points and the scale factors from pixels to points.
@@ -57,7 +58,8 @@ ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const
 // Draws the stamp on the page open in the writer: 1 drawn, 0 skipped (the file is
 // missing, too short, of no known kind, cannot be loaded, or too large). Within one
 // document a picture already written for the same file and options is drawn again
-// from the same image object.
+// from the same image object. A PDF file's page `tiffPage` is drawn as a form, its
+// size in points taken as the picture's size in pixels.
 int DrawImageStamp(writer::Writer *writer, const engine::ImageStampParams &params);
 
 } // namespace compose

@@ -2,6 +2,7 @@
 
 #include "compose/drawing.h"
 #include "writer/content_stream.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include <algorithm>
@@ -98,8 +99,10 @@ int DrawLineStamp(writer::Writer *w, const engine::LineStampParams &params)
     const bool quarter = TurnedByAQuarter(page);
     const LinePath path = LinePathOn(quarter ? DisplayedPage(page) : page, params);
 
+    const int opacity = writer::OpacityState(w, params.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
+    UseOpacity(w, opacity);
     SetColor(w, ColorTarget::Stroke, Component(params.color, 0), Component(params.color, 8),
              Component(params.color, 16));
     SetLineWidth(w, params.lineWidth);

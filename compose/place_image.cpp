@@ -51,4 +51,17 @@ void PlaceImage(writer::Writer *writer, int index, double x, double y, double sc
     writer::MarkProcSets(writer, ProcSetOf(image->colorSpace));
 }
 
+void DrawForm(writer::Writer *writer, int entry, double x, double y)
+{
+    if (!writer::IsValid(writer) || entry < 0 || static_cast<std::size_t>(entry) >= writer->xobjects.size())
+        return;
+    EndTextObject(writer);
+    writer::BeginContentStream(writer);
+    SaveState(writer);
+    Translate(writer, x, y);
+    writer::WriteText(writer, std::string("/").append(writer::XObjectResourceName(writer, entry)).append(" Do "));
+    RestoreState(writer);
+    writer::MarkXObjectUsed(writer, entry);
+}
+
 } // namespace compose

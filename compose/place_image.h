@@ -16,4 +16,8 @@ namespace compose {
 // use or a height of 0 or less.
 void PlaceImage(writer::Writer *writer, int index, double x, double y, double scale);
 
+// Draws form `entry` of the writer's XObject table with its origin at (x, y):
+// "q 1 0 0 1 x y cm /I<prefix><entry> Do Q ", the form marked used on the page.
+void DrawForm(writer::Writer *writer, int entry, double x, double y);
+
 } // namespace compose

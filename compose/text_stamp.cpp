@@ -9,6 +9,7 @@
 #include "fonts/font_selection.h"
 #include "writer/content_stream.h"
 #include "writer/link_annotations.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include <algorithm>
@@ -242,8 +243,10 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, Text
     const PlacedBox placed = PlaceBox(page, turned, positionX, positionY);
     const PageOffsets offsets = AdjustOffsets(page.rotation, params.offsetX, params.offsetY);
 
+    const int opacity = writer::OpacityState(w, params.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
+    UseOpacity(w, opacity);
     SetFont(w, font, size);
     const auto component = [&](int shift) { return static_cast<float>((params.color >> shift) & 0xFF) / 255.0f; };
     SetColor(w, ColorTarget::Both, component(0), component(8), component(16));

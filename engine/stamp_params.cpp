@@ -25,6 +25,7 @@ void InitTextStampParams(TextStampParams &p)
     p.action = kActionNone;
     p.link = nullptr;
     p.targetPage = 0;
+    p.opacity = kOpaque;
     p.embedFont = 0;
 }
 
@@ -34,12 +35,14 @@ void InitImageStampParams(ImageStampParams &p)
     p.sourceKind = 0;
     p.source = nullptr;
     p.tiffPage = 1;
+    p.opacity = kOpaque;
 }
 
 void InitLineStampParams(LineStampParams &p)
 {
     p = LineStampParams{};
     p.lineWidth = 1;
+    p.opacity = kOpaque;
 }
 
 void InitPageSetup(PageSetup &s)

@@ -12,6 +12,9 @@ namespace engine {
 using compose::PositionCode;
 using enum compose::PositionCode;
 
+// The opacity of a stamp drawn as it always was: fully opaque, no graphics state of its own.
+inline constexpr std::int32_t kOpaque = 100;
+
 enum Alignment : int {
     kAlignLeft = 16,
     kAlignCenter = 17,
@@ -47,6 +50,7 @@ struct TextStampParams {
     std::int32_t action;
     const char *link;
     std::int32_t targetPage;
+    std::int32_t opacity;    // percent: 100 opaque (and anything outside 0..99), 0 invisible
     // 1: an installed font is embedded (a subset of its glyphs); 0: only when the text needs
     // characters its single-byte encoding lacks. Standard fonts are never embedded.
     std::int32_t embedFont;
@@ -58,7 +62,7 @@ inline constexpr std::int32_t kDefaultFontSize = 16;
 struct ImageStampParams {
     std::int32_t sourceKind;
     const char *source;
-    std::int32_t tiffPage;
+    std::int32_t tiffPage;   // the page of a TIFF or PDF file, from 1
     std::int32_t positionX;
     std::int32_t positionY;
     std::int32_t width;
@@ -73,6 +77,7 @@ struct ImageStampParams {
     std::int32_t action;
     const char *link;
     std::int32_t targetPage;
+    std::int32_t opacity;    // as in a text stamp
 };
 
 struct LineStampParams {
@@ -90,6 +95,7 @@ struct LineStampParams {
     std::int32_t layer;
     std::int32_t widthPercent;
     std::int32_t heightPercent;
+    std::int32_t opacity;    // as in a text stamp
 };
 
 // Size and layout of pages that a job adds to a document.

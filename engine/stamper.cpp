@@ -14,6 +14,7 @@
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
 #include "writer/source_stream.h"
+#include "writer/stamp_marker.h"
 #include "writer/writer.h"
 
 #include <Catalog.h>
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,37 @@ std::optional<GooString> PasswordFor(const std::optional<std::string> &password)
 } // namespace
 
 Stamper::Stamper() { AcquirePopplerGlobals(); }
+
+int Stamper::Failed(int result, std::string reason)
+{
+    lastError_ = std::move(reason);
+    return result;
+}
+
+int Stamper::NotOpened(int popplerError, writer::SourceBytes &bytes)
+{
+    if (popplerError != errEncrypted) {
+        // Readers look for the header in the first kilobyte.
+        char head[1024];
+        const std::size_t got = bytes.Read(0, head, sizeof head);
+        if (std::string_view(head, got).find("%PDF-") == std::string_view::npos)
+            return Failed(kOpenFailed, "it is not a PDF document: it does not begin with a PDF header");
+    }
+    switch (popplerError) {
+    case errEncrypted:
+        return kOpenNeedsPassword;
+    case errOpenFile:
+    case errFileIO:
+        return Failed(kOpenFailed, "it cannot be read");
+    case errBadCatalog:
+        return Failed(kOpenFailed, "it is not a PDF document that can be read: its catalog is missing or broken");
+    case errDamaged:
+        return Failed(kOpenFailed, "it is not a PDF document that can be read: it is damaged beyond repair");
+    default:
+        return Failed(kOpenFailed, "it is not a PDF document that can be read (reader error " +
+                                       std::to_string(popplerError) + ")");
+    }
+}
 
 Stamper::~Stamper()
 {
@@ -105,12 +138,14 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     const bool stamping = openMode != kOpenForReading;
     source->descriptor = fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
     if (source->descriptor < 0)
-        return kOpenFailed;
+        return Failed(kOpenFailed, "no file handle is left (" + std::string(std::strerror(errno)) + ")");
     source->writable = stamping;
     source->file = std::move(file);
     struct stat st {};
-    if (fstat(source->descriptor, &st) != 0 || !S_ISREG(st.st_mode))
-        return kOpenFailed;
+    if (fstat(source->descriptor, &st) != 0)
+        return Failed(kOpenFailed, "it cannot be examined (" + std::string(std::strerror(errno)) + ")");
+    if (!S_ISREG(st.st_mode))
+        return Failed(kOpenFailed, "it is not a regular file");
     // A file marked read-only is left alone, even by a user whom the system would let write it.
     if (stamping && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         lastError_ = "it is read-only";
@@ -135,15 +170,14 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     // so what the update appends can never change what it reads.
     const int readDescriptor = dup(source->descriptor);
     if (readDescriptor < 0)
-        return kOpenFailed;
+        return Failed(kOpenFailed, "no file handle is left (" + std::string(std::strerror(errno)) + ")");
     source->bytes = std::make_shared<writer::SourceBytes>(readDescriptor, source->originalLength);
     auto *stream = new writer::SourceStream(source->bytes, 0, true, source->originalLength, Object(objNull));
     writer::SourceDocument *raw = source.get();
     source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_), nullptr,
                                            [raw] { raw->xrefReconstructed = true; });
-    if (!source->doc->isOk()) {
-        return source->doc->getErrorCode() == errEncrypted ? kOpenNeedsPassword : kOpenFailed;
-    }
+    if (!source->doc->isOk())
+        return NotOpened(source->doc->getErrorCode(), *source->bytes);
     // Encryption that only an earlier revision names: read as the producer meant it.
     if (auto section = writer::SectionNamingEarlierEncryption(source->descriptor, source->originalLength,
                                                               source->doc->getXRef())) {
@@ -154,19 +188,20 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
         source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_),
                                                nullptr, [raw] { raw->xrefReconstructed = true; });
         if (!source->doc->isOk())
-            return source->doc->getErrorCode() == errEncrypted ? kOpenNeedsPassword : kOpenFailed;
+            return NotOpened(source->doc->getErrorCode(), *source->bytes);
     }
     SetProgress(progress, 5);
     const int pages = source->doc->getNumPages();
     SetProgress(progress, 7);
     if (pages <= 0)
-        return kOpenFailed;
+        return Failed(kOpenFailed, "it has no pages");
     for (int step = 8; step <= 15; ++step)
         SetProgress(progress, step);
 
-    writer_ = writer::OpenForUpdate(*source, !stamping, progress);
+    std::string problem;
+    writer_ = writer::OpenForUpdate(*source, !stamping, progress, &problem);
     if (!writer_)
-        return kOpenFailed;
+        return Failed(kOpenFailed, problem);
     reader_ = std::move(source);
     documentState_ = kOpenedDocument;
     return 1;
@@ -256,6 +291,13 @@ bool Stamper::RollBackClose(std::string *reason)
 }
 
 void Stamper::KeepClose() { written_.reset(); }
+
+bool Stamper::StampedBefore() const
+{
+    if (documentState_ != kOpenedDocument || !reader_)
+        return false;
+    return writer::CarriesOurStamps(*reader_);
+}
 
 int Stamper::GetPageCount() const
 {

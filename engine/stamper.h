@@ -20,6 +20,7 @@ namespace writer {
 struct AppendStart;
 struct Writer;
 struct SourceDocument;
+class SourceBytes;
 } // namespace writer
 
 namespace engine {
@@ -86,6 +87,8 @@ public:
     // copy stamped in a private folder before it takes its place). Nothing without a document.
     void SetShownPath(const std::string &path);
     int GetPageCount() const;
+    // The open document already carries stamps of ours (an earlier run stamped it).
+    bool StampedBefore() const;
     int SetParameter(int id, std::intptr_t value, int flag, const unsigned char *data, const char *text);
     int Process(StampJob &job, int mode, int page);
     // 1 written (or nothing to write), 0 no document held, -1 the result could not be
@@ -138,6 +141,10 @@ public:
 private:
     void ReleaseDocument();
     bool ReplaceWithRebuilt();
+    // Keeps why the document could not be opened and answers result.
+    int Failed(int result, std::string reason);
+    // The answer to a document poppler could not open, and why.
+    int NotOpened(int popplerError, writer::SourceBytes &bytes);
     // Reads the appended update back; on a fault cuts it off again. False on a fault.
     bool CheckAppendedUpdate(const std::vector<int> &stampedPages, int firstNewObject,
                              const std::optional<writer::AppendStart> &start);

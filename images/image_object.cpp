@@ -75,6 +75,28 @@ void WritePalette(Writer *w, const ImageRecord &r)
     WriteLengthObject(w, lengthId, length);
 }
 
+// The soft mask: the alpha samples as a gray image, compressed like decoded data.
+void WriteSoftMask(Writer *w, const ImageRecord &r, long id)
+{
+    writer::BeginObject(w, id);
+    writer::WriteText(w, " <<");
+    writer::WriteFormatted(w, "/Width %d ", static_cast<int>(r.width));
+    writer::WriteFormatted(w, "/Height %d ", static_cast<int>(r.height));
+    writer::WriteText(w, "/BitsPerComponent 8 /ColorSpace/DeviceGray /Subtype /Image /Type /XObject ");
+    long lengthId = writer::NewObjectId(w);
+    writer::WriteFormatted(w, "/Length %ld 0 R ", writer::ObjectNumber(w, lengthId));
+    if (w->compressLevel != 0)
+        writer::WriteFormatted(w, "/Filter[/%s] ", FilterName(kFilterFlate));
+    writer::WriteText(w, ">>  stream\r\n");
+    writer::BeginStreamData(w, id, 0);
+    auto start = writer::CurrentPosition(w);
+    writer::WriteBytes(w, r.softMask.data(), r.softMask.size());
+    writer::EndStreamData(w);
+    long long length = writer::CurrentPosition(w) - start;
+    writer::WriteText(w, "\rendstream endobj ");
+    WriteLengthObject(w, lengthId, length);
+}
+
 } // namespace
 
 bool WriteImageObject(Writer *w, int index, bool first)
@@ -103,6 +125,14 @@ bool WriteImageObject(Writer *w, int index, bool first)
     writer::WriteText(w, "/Subtype /Image ");
     writer::WriteText(w, "/Type /XObject ");
     WriteMask(w, r);
+    // A soft mask belongs to an image written whole (strips are TIFF's, which has none).
+    const bool softMask = first && r.stripCount == 1 && !r.softMask.empty() &&
+                          r.softMask.size() == static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
+    long softMaskId = 0;
+    if (softMask) {
+        softMaskId = writer::NewObjectId(w);
+        writer::WriteFormatted(w, "/SMask %ld 0 R ", writer::ObjectNumber(w, softMaskId));
+    }
     if (r.colorSpace == kIndexed) {
         if (first)
             r.paletteObjectId = writer::NewObjectId(w);
@@ -148,6 +178,8 @@ bool WriteImageObject(Writer *w, int index, bool first)
 
     if (first && r.colorSpace == kIndexed)
         WritePalette(w, r);
+    if (softMask)
+        WriteSoftMask(w, r, softMaskId);
     // Flushed before the page's stream opens again: a stream stays whole in the buffer.
     if (w->flags & writer::kFlushAfterPage)
         writer::Flush(w);

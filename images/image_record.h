@@ -79,6 +79,9 @@ struct ImageRecord {
     std::unique_ptr<DataSource> source;
     std::vector<unsigned char> chunk; // the source's chunk buffer
     std::string extraDecodeParameters; // text inside /DecodeParms (CCITT and GIF)
+    // The picture's alpha, one 8-bit sample per pixel (rows from the top): written as the
+    // image's soft mask. Empty for pictures without one.
+    std::vector<unsigned char> softMask;
 };
 
 // Rows of strip `strip` (the last one may be shorter).

@@ -37,6 +37,16 @@ struct WrittenImage {
     ImageRecord description; // without data source or buffers
 };
 
+// A page of a PDF file already written as a form XObject of a document.
+struct WrittenForm {
+    std::string path;
+    int page = 0;
+    std::string documentPrefix;
+    int xobjectIndex = -1;
+    double width = 0;
+    double height = 0;
+};
+
 class ImageTable {
 public:
     static constexpr std::size_t kInitialSlots = 128;
@@ -53,6 +63,7 @@ public:
     void Release(int index);
 
     std::vector<WrittenImage> written;
+    std::vector<WrittenForm> forms;
     // The first bytes of picture files, by document prefix and path (see FileSignature).
     std::unordered_map<std::string, std::string> signatures;
 

@@ -1,6 +1,7 @@
 // PNG files through libpng. Files whose IDAT data PDF's Flate filter can take with
 // the PNG predictors (up to 8 bits, no alpha, not interlaced) are copied; all
-// others are decoded into samples (16 bits cut to 8, alpha dropped).
+// others are decoded into samples (16 bits cut to 8). An alpha channel, or a
+// palette whose transparency a single colour key cannot say, becomes a soft mask.
 //
 // libpng reports errors by longjmp back to the function that called setjmp, so the
 // functions that call libpng below keep no C++ objects of their own: everything
@@ -73,13 +74,21 @@ bool ReadHeader(PngReader &r)
     return true;
 }
 
-// Asks for 8-bit samples without alpha, all passes of an interlaced image combined.
-bool PrepareDecoding(PngReader &r)
+// Asks for 8-bit samples, all passes of an interlaced image combined; with
+// `keepAlpha` a palette becomes RGB and every pixel carries its alpha last,
+// without it alpha is dropped.
+bool PrepareDecoding(PngReader &r, bool keepAlpha)
 {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_strip_16(r.png);
-    png_set_strip_alpha(r.png);
+    if (keepAlpha) {
+        png_set_expand(r.png);
+        if (!(r.colorType & PNG_COLOR_MASK_ALPHA) && !r.hasTransparency)
+            png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_strip_alpha(r.png);
+    }
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     r.rowBytes = png_get_rowbytes(r.png, r.info);
@@ -156,6 +165,23 @@ bool ImageDataComplete(ByteSource &in, const std::vector<ByteRange> &ranges, std
     return produced >= expected && (result == Z_OK || result == Z_STREAM_END);
 }
 
+// Whether the picture's transparency needs a soft mask: an alpha channel, or a
+// palette with partly transparent entries or more than one transparent entry.
+bool NeedsSoftMask(const PngReader &p)
+{
+    if (p.colorType & PNG_COLOR_MASK_ALPHA)
+        return true;
+    if (p.colorType != PNG_COLOR_TYPE_PALETTE || !p.hasTransparency || !p.transparentAlpha)
+        return false;
+    int clear = 0;
+    for (int i = 0; i < p.transparentCount; ++i) {
+        if (p.transparentAlpha[i] != 0 && p.transparentAlpha[i] != 255)
+            return true;
+        clear += p.transparentAlpha[i] == 0;
+    }
+    return clear > 1;
+}
+
 void TakeTransparency(const PngReader &p, ImageRecord &r)
 {
     if (!p.hasTransparency)
@@ -182,6 +208,52 @@ void TakeTransparency(const PngReader &p, ImageRecord &r)
         r.transparentColor[1] = p.transparentColor->green >> shift;
         r.transparentColor[2] = p.transparentColor->blue >> shift;
     }
+}
+
+// Every row in memory at 8 bits per sample; false when it cannot be decoded or
+// would pass kMaxDecodedBytes.
+bool DecodeImage(PngReader &p, std::vector<unsigned char> &samples)
+{
+    std::size_t total = CheckedProduct({p.rowBytes, p.height}, kMaxDecodedBytes);
+    if (total == 0)
+        return false;
+    samples.assign(total, 0);
+    std::vector<png_bytep> rows(p.height);
+    for (png_uint_32 y = 0; y < p.height; ++y)
+        rows[y] = samples.data() + std::size_t(y) * p.rowBytes;
+    return DecodeRows(p, rows.data());
+}
+
+// Colour samples (gray or RGB; a palette expanded to RGB) and the alpha of every
+// pixel apart: the image and its soft mask.
+bool DecodeWithSoftMask(PngReader &p, ImageRecord &r)
+{
+    if (!PrepareDecoding(p, true))
+        return false;
+    const int channels = png_get_channels(p.png, p.info);
+    if ((channels != 2 && channels != 4) || p.rowBytes != std::size_t(p.width) * channels)
+        return false;
+    std::vector<unsigned char> samples;
+    if (!DecodeImage(p, samples))
+        return false;
+    const int colors = channels - 1;
+    const std::size_t pixels = std::size_t(p.width) * p.height;
+    std::vector<unsigned char> color(pixels * colors);
+    r.softMask.assign(pixels, 0);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < colors; ++c)
+            color[i * colors + c] = samples[i * channels + c];
+        r.softMask[i] = samples[i * channels + colors];
+    }
+    r.colorSpace = colors == 1 ? kDeviceGray : kDeviceRgb;
+    r.components = colors;
+    r.bitsPerComponent = 8;
+    r.paletteSize = 0;
+    r.hasTransparentColor = false;
+    r.copied = false;
+    r.filter = kFilterNone;
+    r.source = std::make_unique<BufferSource>(std::move(color), std::size_t(p.width) * colors);
+    return true;
 }
 
 } // namespace
@@ -240,6 +312,8 @@ bool PreparePng(ImageRecord &r, const std::string &path)
         r.resolutionY = -p.aspectRatio;
         r.resolutionX = p.aspectRatio != 0 ? -1 : 0;
     }
+    if (NeedsSoftMask(p))
+        return DecodeWithSoftMask(p, r);
     TakeTransparency(p, r);
 
     if (p.bitDepth <= 8 && p.colorType <= PNG_COLOR_TYPE_PALETTE && p.interlace == PNG_INTERLACE_NONE) {
@@ -260,16 +334,10 @@ bool PreparePng(ImageRecord &r, const std::string &path)
         return true;
     }
 
-    if (!PrepareDecoding(p) || p.rowBytes == 0)
+    if (!PrepareDecoding(p, false) || p.rowBytes == 0)
         return false;
-    std::size_t total = CheckedProduct({p.rowBytes, p.height}, kMaxDecodedBytes);
-    if (total == 0)
-        return false;
-    std::vector<unsigned char> samples(total);
-    std::vector<png_bytep> rows(p.height);
-    for (png_uint_32 y = 0; y < p.height; ++y)
-        rows[y] = samples.data() + std::size_t(y) * p.rowBytes;
-    if (!DecodeRows(p, rows.data()))
+    std::vector<unsigned char> samples;
+    if (!DecodeImage(p, samples))
         return false;
     r.copied = false;
     r.filter = kFilterNone;

@@ -45,6 +45,29 @@ def peer_pymupdf(source, target, incremental, picture):
         doc.save(target)
 
 
+def peer_pymupdf_watermark(source, target, incremental, logo):
+    """PyMuPDF: the watermark row's job, "CONFIDENTIAL" turned 45 degrees at 40 % opacity across the
+    middle of every page and the transparent PNG logo (embedded once) at the bottom right."""
+    import fitz
+
+    doc = fitz.open(source)
+    logo_xref = 0
+    for page in doc:
+        width, height = page.rect.width, page.rect.height
+        centre = fitz.Point(width / 2, height / 2)
+        page.insert_text(fitz.Point(centre.x - 250, centre.y + 25), "CONFIDENTIAL", fontname="hebo", fontsize=72,
+                         color=(1, 0, 0), fill_opacity=0.4, morph=(centre, fitz.Matrix(45)))
+        box = fitz.Rect(width - 100, height - 60, width - 4, height - 4)
+        if logo_xref:
+            page.insert_image(box, xref=logo_xref)
+        else:
+            logo_xref = page.insert_image(box, filename=logo)
+    if incremental:
+        doc.save(source, incremental=True, encryption=fitz.PDF_ENCRYPT_KEEP)
+    else:
+        doc.save(target)
+
+
 def peer_pypdf(source, target, stamp):
     """pypdf: the stamp page merged onto every page (pypdf cannot insert text), then written."""
     from pypdf import PdfReader, PdfWriter
@@ -131,7 +154,9 @@ def check_output(path, pages, expected_text):
         problems.append("page count")
     text = subprocess.run(["pdftotext", "-f", str(pages), "-l", str(pages), path, "-"], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True, errors="replace").stdout
-    if expected_text.replace("{n}", str(pages)) not in " ".join(text.split()):
+    expected = expected_text.replace("{n}", str(pages))
+    # Turned text comes out a letter or two per line: compared without the spaces as well.
+    if expected not in " ".join(text.split()) and "".join(expected.split()) not in "".join(text.split()):
         problems.append("stamp not found")
     return ", ".join(problems) if problems else "ok"
 
@@ -267,12 +292,39 @@ def prepare(args):
         pages = int(subprocess.check_output(["qpdf", "--show-npages", path], text=True).strip())
         documents.append(Document(name, path, pages, f"corpus, {kind}"))
 
+    # The watermark row: a logo with a transparent background and a profile that stamps it with
+    # a 45 degree "CONFIDENTIAL" at 40 %.
+    logo = os.path.join(work, "logo.png")
+    subprocess.check_call([convert, "-size", "192x112", "xc:none", "-fill", "#1060c0", "-draw",
+                           "roundrectangle 4,4 187,107 24,24", "-fill", "white", "-pointsize", "40", "-gravity",
+                           "center", "-annotate", "0", "LOGO", "PNG32:" + logo])
+    watermark = os.path.join(work, "Watermark.ini")
+    with open(watermark, "w") as f:
+        f.write("[Set]\nmode=0\npsel=0\nstCount=2\n"
+                "[st0]\nscheck=1\nstype=0\nstext=CONFIDENTIAL\nsafont=Helvetica-Bold\nsfsize=72\nspos=4\n"
+                "srotate=45\nsopacity=40\n"
+                f"[st1]\nscheck=1\nstype=1\nstext={logo}\nsicus=1\nsimgw=96\nsimgh=56\nspos=8\n")
+
     profile = os.path.join(work, "Profile.ini")
     with open(profile, "w") as f:
         f.write("[Set]\nmode=0\npsel=0\nstCount=2\n"
                 "[st0]\nscheck=1\nstype=0\nstext=Page \\p of \\c\nsafont=Helvetica\nsfsize=12\nspos=8\n"
                 f"[st1]\nscheck=1\nstype=1\nstext={picture}\nsicus=1\nsimgw=60\nsimgh=30\nspos=6\n")
-    return picture, stamp, documents, profile
+    return picture, stamp, documents, profile, (logo, watermark)
+
+
+def watermark_tools(args, logo, watermark):
+    """The watermark row: ours and PyMuPDF doing the same job."""
+    helper = os.path.abspath(__file__)
+    return [
+        Tool("plattero-cli", lambda s, t: [args.cli, "--profile", watermark, "--mode", "overwrite", "--quiet", s],
+             True, "CONFIDENTIAL"),
+        Tool("PyMuPDF incremental",
+             lambda s, t: [PYTHON, helper, "peer-pymupdf-watermark", s, t, "incremental", logo], True,
+             "CONFIDENTIAL"),
+        Tool("PyMuPDF full save", lambda s, t: [PYTHON, helper, "peer-pymupdf-watermark", s, t, "full", logo],
+             False, "CONFIDENTIAL"),
+    ]
 
 
 def tools(args, picture, stamp, profile):
@@ -385,7 +437,7 @@ def main():
     started = datetime.datetime.now()
 
     say("preparing documents")
-    picture, stamp, documents, profile = prepare(args)
+    picture, stamp, documents, profile, (logo, watermark) = prepare(args)
     tool_list = tools(args, picture, stamp, profile)
 
     results = {}
@@ -395,6 +447,16 @@ def main():
         for tool in tool_list:
             say(f"{document.name}: {tool.name}")
             results[(document.name, tool.name)] = measure(tool, document, runs, scratch)
+
+    # The watermark row, on the generated documents.
+    watermark_list = watermark_tools(args, logo, watermark)
+    watermarked = {}
+    for document in documents:
+        if not document.kind.startswith("generated"):
+            continue
+        for tool in watermark_list:
+            say(f"{document.name}: watermark, {tool.name}")
+            watermarked[(document.name, tool.name)] = measure(tool, document, runs, scratch)
 
     # The same run without reading every result back: what the check costs.
     unchecked_tool = Tool("plattero-cli --no-check",
@@ -507,6 +569,29 @@ def main():
     r.table(["document", "ours pages/s", "fastest peer (wall)", "its pages/s", "ours / fastest, wall",
              "ours / it, CPU"], summary)
 
+    r.add("## Watermark: a 45° \"CONFIDENTIAL\" at 40 % and a transparent PNG logo")
+    r.add()
+    r.add("Every page gets \"CONFIDENTIAL\" in Helvetica-Bold 72, turned 45° across its middle at 40 % "
+          "opacity, and a 192×112 PNG logo with a transparent background drawn 96×56 pt at the bottom right "
+          "(ours: the profile keys `srotate=45`, `sopacity=40`, the logo kept as a picture with a soft mask; "
+          "PyMuPDF: `insert_text(..., fill_opacity=0.4, morph=(centre, Matrix(45)))` and `insert_image` "
+          "with the logo embedded once). Growth shows that each writes the logo once.")
+    r.add()
+    for document in documents:
+        if not document.kind.startswith("generated"):
+            continue
+        rows = []
+        for tool in watermark_list:
+            m = watermarked[(document.name, tool.name)]
+            if m.error:
+                rows.append((tool.name, "failed", "", "", "", "", m.error.replace("|", "/")))
+                continue
+            rows.append((tool.name, fmt_seconds(m.seconds), fmt_rate(document.pages, m.seconds), fmt_seconds(m.cpu),
+                         fmt_mib(m.peak_kib), f"{m.growth:,}", m.check))
+        r.add(f"### {document.name} ({document.pages} pages)")
+        r.add()
+        r.table(["tool", "wall s", "pages/s", "CPU s", "peak MiB", "growth bytes", "check"], rows)
+
     r.add("## Memory against what poppler needs to open the file")
     r.add()
     r.add("The floor is the peak memory of `pdfinfo` on the same file: poppler opening the document, "
@@ -616,6 +701,9 @@ if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "peer-pymupdf":
         _, _, source, target, how, picture = sys.argv
         peer_pymupdf(source, target, how == "incremental", picture)
+    elif len(sys.argv) > 1 and sys.argv[1] == "peer-pymupdf-watermark":
+        _, _, source, target, how, logo = sys.argv
+        peer_pymupdf_watermark(source, target, how == "incremental", logo)
     elif len(sys.argv) > 1 and sys.argv[1] == "peer-pypdf":
         _, _, source, target, stamp = sys.argv
         peer_pypdf(source, target, stamp)

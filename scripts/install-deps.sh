@@ -8,7 +8,7 @@ PACKAGES=(
   libpoppler-private-dev zlib1g-dev libpng-dev libtiff-dev libmagick++-dev
   nettle-dev libfontconfig-dev
   libharfbuzz-dev libfreetype-dev libfribidi-dev
-  librsvg2-dev libcairo2-dev libemf2svg-dev
+  librsvg2-dev libcairo2-dev libemf2svg-dev libwmf-dev
   parallel
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev

@@ -1,5 +1,6 @@
 #include "writer/document_info_writer.h"
 
+#include "platform/clock.h"
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
 #include "writer/string_encryption.h"
@@ -153,10 +154,8 @@ std::string FormatPdfDate(const std::tm &local, long utcOffsetSeconds)
 
 std::string CurrentPdfDate()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return FormatPdfDate(local, local.tm_gmtoff);
+    const platform::CivilTime now = platform::StampingTime();
+    return FormatPdfDate(now.fields, now.utcOffsetSeconds);
 }
 
 void WriteInfoDictionary(Writer *writer, long number, int generation)

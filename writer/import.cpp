@@ -5,14 +5,17 @@
 #include "security/object_cipher.h"
 #include "writer/page_inheritance.h"
 #include "writer/page_tree.h"
+#include "writer/content_stream.h"
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
+#include "writer/stream_output.h"
 #include "writer/string_encryption.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
 
 #include <Catalog.h>
+#include <Page.h>
 #include <Object.h>
 #include <PDFDoc.h>
 #include <Stream.h>
@@ -62,6 +65,10 @@ bool IsAnnotationWidget(XRef *xref, const Object &reference)
 class CopyWalker {
 public:
     CopyWalker(Writer *w, XRef *xref, std::vector<CopyNode> &nodes) : w_(w), xref_(xref), nodes_(nodes) {}
+
+    // What a form takes from a page: pages it refers to become null, and every copy gets
+    // generation 0 (new objects of an update, whatever the source numbered them).
+    void CopyForForm() { forForm_ = true; }
 
     // The page being copied: its dictionary with the special page rules.
     void CopyPageObject(const Ref &ref, const Object &page)
@@ -133,14 +140,16 @@ public:
         options.mode = SerializeMode::Copy;
         options.xref = xref_;
         options.objectNumber = ObjectNumber(w_, id);
-        options.objectGeneration = generation;
+        options.objectGeneration = Generation(generation);
         return options;
     }
 
     std::string Header(long id, int generation) const
     {
-        return std::to_string(ObjectNumber(w_, id)) + " " + std::to_string(generation) + " obj ";
+        return std::to_string(ObjectNumber(w_, id)) + " " + std::to_string(Generation(generation)) + " obj ";
     }
+
+    int Generation(int sourceGeneration) const { return forForm_ ? 0 : sourceGeneration; }
 
 private:
     // A value inside an object: containers walked directly, references renumbered
@@ -157,13 +166,17 @@ private:
                 text += "null ";
                 return;
             }
-            bool mapped = false;
-            long id = MapSourceObject(w_, ref.num, ref.gen, &mapped);
             const auto *current = Current(w_);
             const bool isPage = current && current->pageNumbers.count(ref.num) && ref.num != pageBeingCopied_;
+            if (isPage && forForm_) {
+                text += "null ";
+                return;
+            }
+            bool mapped = false;
+            long id = MapSourceObject(w_, ref.num, Generation(ref.gen), &mapped);
             if (!mapped && !isPage)
                 queue_.push_back({ref, id});
-            text += std::to_string(ObjectNumber(w_, id)) + " " + std::to_string(ref.gen) + " R ";
+            text += std::to_string(ObjectNumber(w_, id)) + " " + std::to_string(Generation(ref.gen)) + " R ";
             return;
         }
         if (value.isArray()) {
@@ -246,7 +259,7 @@ private:
                     text.append("/").append(EscapeSourceName(key)).append(" ");
                     Value(dict->getValNF(i), text, options, 1);
                 }
-                nodes_.push_back({CopyKind::Stream, id, ref.gen, std::move(text), ref});
+                nodes_.push_back({CopyKind::Stream, id, Generation(ref.gen), std::move(text), ref});
                 continue;
             }
             if (object.isNull() || object.isError() || object.isNone()) {
@@ -255,7 +268,7 @@ private:
                 Value(object, text, options, 1);
                 text += "endobj ";
             }
-            nodes_.push_back({CopyKind::Object, id, ref.gen, std::move(text), {}});
+            nodes_.push_back({CopyKind::Object, id, Generation(ref.gen), std::move(text), {}});
         }
     }
 
@@ -264,6 +277,7 @@ private:
     std::vector<CopyNode> &nodes_;
     std::deque<std::pair<Ref, long>> queue_;
     int pageBeingCopied_ = -1;
+    bool forForm_ = false;
 };
 
 // The stored bytes of a source stream, decrypted, its filters untouched, and what
@@ -411,6 +425,135 @@ bool ImportPage(Writer *w, const Ref &pageRef)
     walker.CopyPageObject(pageRef, page);
     WriteCopies(w, nodes);
     return true;
+}
+
+namespace {
+
+// The page's content streams decoded and joined, each followed by a line end (a stream
+// may stop in the middle of a token's separator); nullopt beyond kMaxFormContentBytes.
+std::optional<std::string> JoinedContent(XRef *xref, Page *page)
+{
+    Object contents = page->getContents();
+    std::vector<Object> streams;
+    if (contents.isStream()) {
+        streams.push_back(std::move(contents));
+    } else if (contents.isArray()) {
+        for (int i = 0; i < contents.arrayGetLength(); ++i) {
+            const Object &element = contents.arrayGetNF(i);
+            Object stream = element.isRef() ? FetchChecked(xref, element.getRef()) : element.copy();
+            if (stream.isStream())
+                streams.push_back(std::move(stream));
+        }
+    }
+    std::string joined;
+    std::vector<unsigned char> chunk(0x10000);
+    for (Object &stream : streams) {
+        Stream *data = stream.getStream();
+        data->reset();
+        for (int n; (n = data->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0;) {
+            if (joined.size() + static_cast<std::size_t>(n) > kMaxFormContentBytes) {
+                data->close();
+                return std::nullopt;
+            }
+            joined.append(reinterpret_cast<const char *>(chunk.data()), static_cast<std::size_t>(n));
+        }
+        data->close();
+        joined += '\n';
+    }
+    return joined;
+}
+
+// The form's /Matrix: the crop box turned clockwise by `rotation` (a multiple of 90)
+// with its displayed lower left corner at (0, 0).
+std::array<double, 6> DisplayMatrix(const PDFRectangle &box, int rotation)
+{
+    switch (rotation) {
+    case 90:
+        return {0, -1, 1, 0, -box.y1, box.x2};
+    case 180:
+        return {-1, 0, 0, -1, box.x2, box.y2};
+    case 270:
+        return {0, 1, -1, 0, box.y2, -box.x1};
+    default:
+        return {1, 0, 0, 1, -box.x1, -box.y1};
+    }
+}
+
+} // namespace
+
+std::optional<ImportedForm> ImportPageAsForm(Writer *w, PDFDoc *source, const std::string &fileName, int pageNumber)
+{
+    if (!IsValid(w) || !source || !source->isOk() || pageNumber < 1 || pageNumber > source->getNumPages())
+        return std::nullopt;
+    Page *page = source->getPage(pageNumber);
+    if (!page)
+        return std::nullopt;
+    const PDFRectangle *crop = page->getCropBox();
+    if (!crop || !(crop->x2 - crop->x1 > 0) || !(crop->y2 - crop->y1 > 0))
+        return std::nullopt;
+    const PDFRectangle box = *crop;
+    const int rotation = ((page->getRotate() % 360) + 360) % 360;
+    XRef *xref = source->getXRef();
+    std::optional<std::string> content = JoinedContent(xref, page);
+    if (!content)
+        return std::nullopt;
+
+    // One object map per file and document, so that two pages of one file share what
+    // they both use; the writer's prefix is drawn anew for every document.
+    PDFDoc *previousSource = w->importSource;
+    const int previousImport = w->currentImport;
+    RegisterImportSource(w, source, fileName + '\n' + w->resourcePrefix, false);
+
+    std::vector<CopyNode> nodes;
+    CopyWalker walker(w, xref, nodes);
+    walker.CopyForForm();
+    const bool streamWasOpen = SuspendContentStream(w);
+    const long id = NewObjectId(w);
+    const long lengthId = NewObjectId(w);
+    // A transparency group: the opacity in force where it is drawn applies to the whole page, even
+    // when its own content sets an opacity of its own (as cairo's pages do, to 1).
+    std::string text =
+        std::to_string(ObjectNumber(w, id)) + " 0 obj <</Type/XObject/Subtype/Form/Group<</S/Transparency>>/BBox[";
+    std::string numbers;
+    for (double v : {box.x1, box.y1, box.x2, box.y2})
+        numbers += FormatReal(v, w->floatDigits) + " ";
+    text += numbers + "]/Matrix[";
+    for (double v : DisplayMatrix(box, rotation))
+        text += FormatReal(v, w->floatDigits) + " ";
+    text += "]/Resources ";
+    Dict *resources = page->getResourceDict();
+    if (resources) {
+        Object copy(resources->copy(xref));
+        walker.CopyValue(copy, text, walker.OptionsFor(id, 0));
+    } else {
+        text += "<< >> ";
+    }
+    text += "/Length " + std::to_string(ObjectNumber(w, lengthId)) + " 0 R ";
+    if (w->compressLevel != 0)
+        text += "/Filter/FlateDecode ";
+    text += ">> stream\r\n";
+
+    WriteCopies(w, nodes);
+    BeginObject(w, id);
+    WriteText(w, std::string_view(text).substr(text.find(" obj ") + 5));
+    BeginStreamData(w, id, 0);
+    const auto start = CurrentPosition(w);
+    WriteBytes(w, content->data(), content->size());
+    EndStreamData(w);
+    const long long length = CurrentPosition(w) - start;
+    WriteText(w, "\rendstream endobj ");
+    BeginObject(w, lengthId);
+    WriteFormatted(w, "%ld endobj ", length);
+    ResumeContentStream(w, streamWasOpen);
+
+    w->importSource = previousSource;
+    w->currentImport = previousImport;
+    ImportedForm form;
+    form.objectId = id;
+    const bool turned = rotation == 90 || rotation == 270;
+    form.width = turned ? box.y2 - box.y1 : box.x2 - box.x1;
+    form.height = turned ? box.x2 - box.x1 : box.y2 - box.y1;
+    return form;
 }
 
 void ImportCatalog(Writer *w)

@@ -1,5 +1,6 @@
 // The new-document route: header, objects, page tree, catalog, xref and trailer.
 #include "fonts/font_objects.h"
+#include "platform/clock.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
 #include "writer/string_encryption.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 namespace writer {
 
@@ -29,6 +31,15 @@ void FeedIdentifierDigest(Writer *writer, std::int64_t xrefOffset)
     for (int i = 0; i < 4; ++i)
         offsetBytes[i] = static_cast<unsigned char>((static_cast<std::uint64_t>(xrefOffset) >> (8 * i)) & 0xFF);
     writer->digest.Update(std::string_view(reinterpret_cast<const char *>(offsetBytes), sizeof offsetBytes));
+    if (const auto epoch = platform::SourceDateEpoch()) {
+        // Repeatable output: the identifier comes from what was written (the digest has seen
+        // it), the given moment and the file's name, not from where the file was written first.
+        long long stamp[3] = {writer->lastId, writer->pageCount, static_cast<long long>(*epoch)};
+        writer->digest.Update(std::string_view(reinterpret_cast<const char *>(stamp), sizeof stamp));
+        if (writer->fileName != "-")
+            writer->digest.Update(std::filesystem::path(writer->fileName).filename().string());
+        return;
+    }
     // In place of the raw record: what makes this document and this moment unique.
     long long stamp[4] = {writer->lastId, writer->pageCount,
                           std::chrono::system_clock::now().time_since_epoch().count(),

@@ -117,10 +117,8 @@ struct PageRecord {
     long ownContentStream = 0;          // the stream that draws that form, in place of the content
 
     std::vector<ContentStreamEntry> streams;
-    bool streamOpen = false;
-    long lengthId = 0;                  // Length object of the open stream
-    std::size_t dataStart = 0;          // where the open stream's data began (position)
-    long long dataStartPosition = 0;
+    bool streamOpen = false;            // its bytes are collected in the writer's output buffer
+    std::size_t drawnStreams = 0;       // streams that ended holding something
 
     int procSets = 0;
     std::vector<LinkRecord> annotations;
@@ -130,7 +128,7 @@ struct PageRecord {
     {
         streams.clear();
         streamOpen = false;
-        lengthId = 0;
+        drawnStreams = 0;
         procSets = 0;
         isolateContent = false;
         isolatedContent.clear();

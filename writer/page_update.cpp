@@ -39,6 +39,8 @@ void ResetPage(Writer *writer)
     std::fill(writer->fontUsedOnPage.begin(), writer->fontUsedOnPage.end(), 0);
     for (auto &entry : writer->xobjects)
         entry.flags &= ~kXObjectUsedOnPage;
+    for (auto &entry : writer->opacities)
+        entry.usedOnPage = false;
 }
 
 void SetPageBox(PageRecord &page, double x1, double y1, double x2, double y2)
@@ -162,12 +164,20 @@ void RewriteContents(Writer *writer, std::string &text, std::size_t open)
 {
     std::string before, after;
     for (const auto &stream : writer->page.streams) {
-        std::string reference = std::to_string(ObjectNumber(writer, stream.id)) + " 0 R ";
-        (stream.beforeExisting ? before : after) += reference;
+        std::string reference = std::to_string(ObjectNumber(writer, stream.id)) + " 0 R";
+        std::string &side = stream.beforeExisting ? before : after;
+        side += (side.empty() ? "" : " ") + reference;
     }
+    const auto joined = [](std::initializer_list<const std::string *> parts) {
+        std::string list;
+        for (const std::string *part : parts)
+            if (!part->empty())
+                list += (list.empty() ? "" : " ") + *part;
+        return "[" + list + "]";
+    };
     auto entry = FindDictEntry(text, open, "Contents");
     if (!entry) {
-        text.insert(open + 2, " /Contents [ " + before + " " + after + " ] ");
+        text.insert(open + 2, "/Contents " + joined({&before, &after}) + " ");
         return;
     }
     std::string_view value(text.data() + entry->valuePos, entry->valueEnd - entry->valuePos);
@@ -179,8 +189,9 @@ void RewriteContents(Writer *writer, std::string &text, std::size_t open)
     else if (!value.empty() && value.front() >= '1' && value.front() <= '9')
         existing = std::string(value);
     // Any other value (null, a broken entry) draws nothing and is dropped.
-    text.replace(entry->valuePos, entry->valueEnd - entry->valuePos,
-                 "[ " + before + " " + existing + " " + after + " ]");
+    const std::size_t first = existing.find_first_not_of(" \t\r\n");
+    existing = first == std::string::npos ? std::string() : existing.substr(first, existing.find_last_not_of(" \t\r\n") + 1 - first);
+    text.replace(entry->valuePos, entry->valueEnd - entry->valuePos, joined({&before, &existing, &after}));
 }
 
 // Adds the page's new link annotations; returns their ids in order.
@@ -264,6 +275,36 @@ void RewriteResources(Writer *writer, SourceDocument &document, const Ref &pageR
     std::size_t resourceOpen = resources.find("<<");
     MergePageResources(writer, resources, resourceOpen);
     text.insert(open + 2, "/Resources " + resources + " ");
+}
+
+// A page's resources that an earlier page of the update got too become one object that both
+// name: stamped pages mostly end up with the same dictionary. Not in an encrypted document,
+// where strings in it are encrypted for the page that holds them.
+void ShareResources(Writer *writer, std::string &text, std::size_t open)
+{
+    constexpr std::size_t kMaxKept = 1024;
+    constexpr std::size_t kMaxBytes = 16 * 1024;
+    if (IsOutputEncrypted(writer))
+        return;
+    auto entry = FindDictEntry(text, open, "Resources");
+    if (!entry || text.compare(entry->valuePos, 2, "<<") != 0)
+        return;
+    std::string value = text.substr(entry->valuePos, entry->valueEnd - entry->valuePos);
+    auto &seen = writer->sharedResources;
+    auto known = seen.find(value);
+    if (known == seen.end()) {
+        // Seen once: it stays in the page, where a dictionary no other page has costs least.
+        if (seen.size() < kMaxKept && value.size() <= kMaxBytes)
+            seen.emplace(std::move(value), 0);
+        return;
+    }
+    if (known->second == 0) {
+        known->second = BeginObject(writer, 0);
+        WriteText(writer, known->first);
+        WriteText(writer, " endobj ");
+    }
+    text.replace(entry->valuePos, entry->valueEnd - entry->valuePos,
+                 std::to_string(ObjectNumber(writer, known->second)) + " 0 R");
 }
 
 // The page's resources as its own content uses them, for object `holder`: a reference to
@@ -449,13 +490,10 @@ bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
     record.objectGeneration = writer->pageGenerations[static_cast<std::size_t>(pageIndex)];
     SetState(writer, kStatePage);
 
-    BeginContentStream(writer);
-    writer->page.streams.back().beforeExisting = true;
-    WriteText(writer, "q ");
-    EndContentStream(writer);
-    BeginContentStream(writer);
-    WriteText(writer, "Q ");
-    EndContentStream(writer);
+    // The page's own content between "q " and "Q ", so that nothing it leaves set reaches the
+    // stamps drawn after it; one stream of each per document.
+    record.streams.push_back({ContentStreamObject(writer, "q "), true});
+    record.streams.push_back({ContentStreamObject(writer, "Q "), false});
     BeginContentStream(writer);
     return true;
 }
@@ -494,6 +532,7 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     RewriteContents(writer, text, open);
     std::vector<long> annotationIds = AddAnnotations(writer, text, open);
     RewriteResources(writer, source, ref, pageObject, text, open);
+    ShareResources(writer, text, open);
     writer->pageHolds[ref.num] = holds | InheritableBit(Inheritable::Resources);
     SetParent(writer, text, open, LeafNumberOf(writer, record.index));
     text += "endobj ";

@@ -1,5 +1,6 @@
 #include "writer/resource_names.h"
 
+#include "platform/clock.h"
 #include "writer/writer.h"
 
 #include "security/md5.h"
@@ -47,6 +48,10 @@ std::string DrawResourcePrefix(Writer *writer)
     // The writer's own digest state is reinitialised for every use.
     if (IsValid(writer))
         writer->digest = security::Md5();
+    // Repeatable output: no clock. An update draws its prefix again from the document's length
+    // (SetRepeatableResourcePrefix), so stamping a stamped file gives new names.
+    if (const auto epoch = platform::SourceDateEpoch())
+        return ResourcePrefixFromTicks(static_cast<std::uint64_t>(*epoch));
     return ResourcePrefixFromTicks(TickCount());
 }
 
@@ -64,5 +69,11 @@ std::string FileNameFromTicks(std::uint64_t ticks)
 }
 
 std::string NewFileName() { return FileNameFromTicks(TickCount()); }
+
+void SetRepeatableResourcePrefix(Writer *writer, std::int64_t documentLength)
+{
+    if (IsValid(writer) && platform::SourceDateEpoch())
+        writer->resourcePrefix = ResourcePrefixFromTicks(static_cast<std::uint64_t>(documentLength < 0 ? 0 : documentLength));
+}
 
 } // namespace writer

@@ -1,5 +1,6 @@
 #include "writer/resources.h"
 
+#include "writer/content_stream.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
 #include "writer/text_scan.h"
@@ -24,6 +25,40 @@ int AddFormXObject(Writer *writer, long objectId)
         return -1;
     writer->xobjects.push_back({objectId, kXObjectForm, -1});
     return static_cast<int>(writer->xobjects.size()) - 1;
+}
+
+int OpacityState(Writer *writer, int percent)
+{
+    if (!IsValid(writer) || percent < 0 || percent >= 100)
+        return -1;
+    auto &states = writer->opacities;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (states[i].percent == percent)
+            return static_cast<int>(i);
+    }
+    const bool streamWasOpen = SuspendContentStream(writer);
+    const long id = BeginObject(writer, 0);
+    // /CA strokes (lines, outlined text), /ca fills (text, pictures, forms).
+    WriteText(writer, "<</Type/ExtGState/CA ");
+    WriteReal(writer, percent / 100.0);
+    WriteText(writer, "/ca ");
+    WriteReal(writer, percent / 100.0);
+    WriteText(writer, ">> endobj ");
+    ResumeContentStream(writer, streamWasOpen);
+    states.push_back({percent, id, false});
+    return static_cast<int>(states.size()) - 1;
+}
+
+void MarkOpacityUsed(Writer *writer, int index)
+{
+    if (!IsValid(writer) || index < 0 || static_cast<std::size_t>(index) >= writer->opacities.size())
+        return;
+    writer->opacities[static_cast<std::size_t>(index)].usedOnPage = true;
+}
+
+std::string OpacityResourceName(const Writer *writer, int index)
+{
+    return "G" + (IsValid(writer) ? writer->resourcePrefix : std::string()) + std::to_string(index);
 }
 
 void MarkXObjectUsed(Writer *writer, int index)
@@ -98,6 +133,20 @@ Family CollectXObjects(Writer *writer)
             continue;
         entry.flags &= ~kXObjectUsedOnPage;
         std::string name = XObjectResourceName(writer, static_cast<int>(i));
+        family.entries.emplace_back(name, "/" + name + " " + std::to_string(ObjectNumber(writer, entry.objectId)) + " 0 R ");
+    }
+    return family;
+}
+
+Family CollectOpacities(Writer *writer)
+{
+    Family family{"ExtGState", {}};
+    for (std::size_t i = 0; i < writer->opacities.size(); ++i) {
+        OpacityEntry &entry = writer->opacities[i];
+        if (!entry.usedOnPage)
+            continue;
+        entry.usedOnPage = false;
+        std::string name = OpacityResourceName(writer, static_cast<int>(i));
         family.entries.emplace_back(name, "/" + name + " " + std::to_string(ObjectNumber(writer, entry.objectId)) + " 0 R ");
     }
     return family;
@@ -288,6 +337,13 @@ void WriteNewPageResources(Writer *writer)
             WriteText(writer, entry.second);
         WriteText(writer, ">> ");
     }
+    Family opacities = CollectOpacities(writer);
+    if (!opacities.entries.empty()) {
+        WriteText(writer, "/ExtGState <<");
+        for (const auto &entry : opacities.entries)
+            WriteText(writer, entry.second);
+        WriteText(writer, ">> ");
+    }
 }
 
 void MergePageResources(Writer *writer, std::string &text, std::size_t dictOpen)
@@ -297,6 +353,7 @@ void MergePageResources(Writer *writer, std::string &text, std::size_t dictOpen)
     MergeProcSets(writer, text, dictOpen, writer->page.procSets);
     MergeFamily(writer, text, dictOpen, CollectFonts(writer));
     MergeFamily(writer, text, dictOpen, CollectXObjects(writer));
+    MergeFamily(writer, text, dictOpen, CollectOpacities(writer));
 }
 
 } // namespace writer

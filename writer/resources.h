@@ -1,4 +1,4 @@
-// Resources that stamps use: image XObjects and fonts, named by a family letter,
+// Resources that stamps use: image and form XObjects, fonts and opacity states, named by a family letter,
 // the writer's five-letter prefix and the table index, and merged into the
 // resource dictionary of each page that uses them.
 #pragma once
@@ -20,6 +20,23 @@ struct XObjectEntry {
     int flags;
     int imageSlot;    // the image table slot that wrote it (-1 for a form)
 };
+
+// A graphics-state parameter dictionary that sets the stroke and fill opacity of
+// what a stamp draws: one object per value and document, shared by the pages.
+struct OpacityEntry {
+    int percent;
+    long objectId;
+    bool usedOnPage;
+};
+
+// The index of the opacity state for `percent` (0 to 99), its object written on
+// first use in the document (an open content stream is suspended around it); -1
+// for any other value, which means opaque.
+int OpacityState(Writer *writer, int percent);
+// Marks an opacity state as used on the current page.
+void MarkOpacityUsed(Writer *writer, int index);
+// "G" + prefix + index, without the leading "/".
+std::string OpacityResourceName(const Writer *writer, int index);
 
 // Enters an image object in the XObject table and returns its index.
 int AddXObject(Writer *writer, long objectId, int imageSlot);

@@ -27,7 +27,8 @@ bool SaveNewDocument(Writer *writer);
 // A writer for an update of `source` (opened by poppler); with `readOnly` it has
 // no source data and can only be released. `progress` receives stage values.
 // Null when the source cannot be taken over (no page tree, unreadable pages).
-Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress = nullptr);
+// null, with the reason in `problem` when given, when the document cannot take an update.
+Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress = nullptr, std::string *problem = nullptr);
 // Appends the update when the document was modified, then closes the writer's
 // file. When a write fails the file is cut back to its original length and the
 // result is false: the document is exactly as it was.

@@ -34,45 +34,42 @@ bool PrepareCompressor(OutputBuffer &out, int level, int memLevel)
     return out.compressorReady;
 }
 
-// Streams up to this size are kept in their compressed form for reuse: the "q "
-// and "Q " around the page's content, and a picture stamp's stream, which is the
-// same on every page of a size. Compressing a short stream costs about as much as
-// all the rest of the page's rewrite, however short it is.
+// Streams up to this size are kept in their compressed form for reuse: short stamp drawings
+// recur on many pages. Compressing a short stream costs about as much as all the rest of the
+// page's rewrite, however short it is.
 constexpr std::size_t kShortStream = 256;
 constexpr std::size_t kMaxShortStreams = 64;
 
-// The collected bytes of a content stream, compressed in one go.
-std::string CompressCollected(Writer *writer)
+} // namespace
+
+std::string CompressContent(Writer *writer, std::string_view content)
 {
     OutputBuffer &out = writer->output;
-    const bool isShort = out.collected.size() <= kShortStream;
+    const bool isShort = content.size() <= kShortStream;
     if (isShort) {
-        auto known = out.compressedShortStreams.find(out.collected);
+        auto known = out.compressedShortStreams.find(std::string(content));
         if (known != out.compressedShortStreams.end())
             return known->second;
     }
-    if (out.collected.size() <= kShortDeflateLimit) {
-        std::string compressed = DeflateShort(out.collected, std::clamp(writer->compressLevel, 1, 9));
-        if (isShort && out.compressedShortStreams.size() < kMaxShortStreams)
-            out.compressedShortStreams.emplace(out.collected, compressed);
-        return compressed;
+    std::string compressed;
+    if (content.size() <= kShortDeflateLimit) {
+        compressed = DeflateShort(std::string(content), std::clamp(writer->compressLevel, 1, 9));
+    } else {
+        if (!PrepareCompressor(out, std::clamp(writer->compressLevel, 1, 9), kSmallMemLevel))
+            return std::string(content); // longer than any compressed form: the caller writes it plain
+        z_stream &z = out.zstream;
+        compressed.assign(deflateBound(&z, static_cast<uLong>(content.size())), '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.data()));
+        z.avail_in = static_cast<uInt>(content.size());
+        z.next_out = reinterpret_cast<Bytef *>(compressed.data());
+        z.avail_out = static_cast<uInt>(compressed.size());
+        deflate(&z, Z_FINISH); // the bound leaves room for everything
+        compressed.resize(compressed.size() - z.avail_out);
     }
-    if (!PrepareCompressor(out, std::clamp(writer->compressLevel, 1, 9), kSmallMemLevel))
-        return out.collected; // as the streaming compressor does when it cannot start
-    z_stream &z = out.zstream;
-    std::string compressed(deflateBound(&z, static_cast<uLong>(out.collected.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(out.collected.data());
-    z.avail_in = static_cast<uInt>(out.collected.size());
-    z.next_out = reinterpret_cast<Bytef *>(compressed.data());
-    z.avail_out = static_cast<uInt>(compressed.size());
-    deflate(&z, Z_FINISH); // the bound leaves room for everything
-    compressed.resize(compressed.size() - z.avail_out);
     if (isShort && out.compressedShortStreams.size() < kMaxShortStreams)
-        out.compressedShortStreams.emplace(out.collected, compressed);
+        out.compressedShortStreams.emplace(std::string(content), compressed);
     return compressed;
 }
-
-} // namespace
 
 void BeginStreamData(Writer *writer, long id, int generation, StreamSize size)
 {
@@ -88,11 +85,6 @@ void BeginStreamData(Writer *writer, long id, int generation, StreamSize size)
         writer->streamEncryptor.Begin(writer->encryption, out.objectNumber, generation);
     if (writer->compressLevel == 0)
         return;
-    if (size == StreamSize::Small) {
-        out.collecting = true;
-        out.collected.clear();
-        return;
-    }
     out.compressing = PrepareCompressor(out, std::clamp(writer->compressLevel, 1, 9),
                                         size == StreamSize::Small ? kSmallMemLevel : kLargeMemLevel);
 }
@@ -110,11 +102,6 @@ void EndStreamData(Writer *writer)
     if (!IsValid(writer) || !writer->output.streamActive)
         return;
     OutputBuffer &out = writer->output;
-    if (out.collecting) {
-        out.collecting = false;
-        const std::string compressed = CompressCollected(writer);
-        WriteBytes(writer, compressed.data(), compressed.size());
-    }
     if (out.compressing) {
         z_stream &z = out.zstream;
         z.next_in = nullptr;

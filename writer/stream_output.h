@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace writer {
 
@@ -11,6 +13,10 @@ struct Writer;
 // How much data a stream is expected to hold: a small one (a page's content
 // stream) gets a compressor with small tables, which are quicker to reset.
 enum class StreamSize { Small, Large };
+
+// `content` Flate-compressed in one go (short ones from a cache of the document's recent ones);
+// `content` itself when the compressor cannot start.
+std::string CompressContent(Writer *writer, std::string_view content);
 
 // Starts the data of a stream that belongs to local object `id`.
 void BeginStreamData(Writer *writer, long id, int generation, StreamSize size = StreamSize::Large);

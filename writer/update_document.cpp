@@ -9,6 +9,7 @@
 #include "writer/page_tree.h"
 #include "writer/page_update.h"
 #include "writer/pdf_format.h"
+#include "writer/resource_names.h"
 #include "writer/save.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
@@ -89,14 +90,42 @@ std::string CatalogWithPages(const std::string &catalog, long pagesNumber)
     return catalog.substr(0, open + 2) + " /Pages" + reference + catalog.substr(open + 2);
 }
 
-void WriteXrefEntry(Writer *writer, long number, std::int64_t offset, int generation)
+struct RewrittenEntry {
+    long number;
+    std::int64_t offset;
+    int generation;
+};
+
+// The source's objects the update writes again, in subsections of consecutive numbers (a page
+// tree's pages often are): one subsection per run instead of one per object.
+void WriteRewrittenEntries(Writer *writer, std::vector<RewrittenEntry> entries)
 {
-    WriteDecimal(writer, number);
-    WriteText(writer, " 1\r");
-    WriteDecimal(writer, offset, 10);
-    WriteChar(writer, ' ');
-    WriteDecimal(writer, generation, 5);
-    WriteText(writer, " n\r\r");
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RewrittenEntry &a, const RewrittenEntry &b) { return a.number < b.number; });
+    // An object written twice: its last version counts.
+    std::vector<RewrittenEntry> unique;
+    for (const RewrittenEntry &entry : entries) {
+        if (!unique.empty() && unique.back().number == entry.number)
+            unique.back() = entry;
+        else
+            unique.push_back(entry);
+    }
+    for (std::size_t first = 0; first < unique.size();) {
+        std::size_t end = first + 1;
+        while (end < unique.size() && unique[end].number == unique[end - 1].number + 1)
+            ++end;
+        WriteDecimal(writer, unique[first].number);
+        WriteChar(writer, ' ');
+        WriteDecimal(writer, static_cast<long long>(end - first));
+        WriteChar(writer, '\r');
+        for (std::size_t i = first; i < end; ++i) {
+            WriteDecimal(writer, unique[i].offset, 10);
+            WriteChar(writer, ' ');
+            WriteDecimal(writer, unique[i].generation, 5);
+            WriteText(writer, " n\r\r");
+        }
+        first = end;
+    }
 }
 
 // After each leaf: the pages that get it as their new parent.
@@ -225,23 +254,28 @@ std::string LengthMarker(long long length)
     return marker;
 }
 
-Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
+Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std::string *problem)
 {
+    const auto fail = [&](Writer *writer, const char *why) -> Writer * {
+        if (writer)
+            DeleteWriter(writer);
+        if (problem)
+            *problem = why;
+        return nullptr;
+    };
     PDFDoc *doc = source.doc.get();
     XRef *xref = source.xref();
     if (!doc || !xref || source.descriptor < 0)
-        return nullptr;
+        return fail(nullptr, "it has no cross-reference table that can be read");
     Writer *writer = CreateWriter();
     if (!writer)
-        return nullptr;
+        return fail(nullptr, "there is not enough memory to stamp it");
     ResetWriter(writer);
     if (readOnly)
         return writer;
 
-    if (!source.bytes) {
-        DeleteWriter(writer);
-        return nullptr;
-    }
+    if (!source.bytes)
+        return fail(writer, "its bytes cannot be read");
     const std::int64_t length = source.originalLength;
     // Undoing the update cuts the file back only while it is still the document as it was.
     std::optional<AppendStart> start = RecordAppendStart(source.descriptor, length);
@@ -250,13 +284,14 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     if (!writer->file) {
         if (fd >= 0)
             close(fd);
-        DeleteWriter(writer);
-        return nullptr;
+        return fail(writer, "it cannot be opened for appending (it changed while it was opened, or no file handle "
+                            "is left)");
     }
     writer->fileName = source.path;
     writer->documentPath = source.path;
     writer->sourceDocument = &source;
     writer->source.fileLength = length;
+    SetRepeatableResourcePrefix(writer, length);
 
     const int size = xref->getNumObjects();
     SetProgress(progress, 17);
@@ -304,10 +339,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
     ReadSourceInfo(writer, doc, false);
 
     Object catalog = FetchChecked(xref, Ref{static_cast<int>(data.rootNumber), data.rootGeneration});
-    if (!catalog.isDict()) {
-        DeleteWriter(writer);
-        return nullptr;
-    }
+    if (!catalog.isDict())
+        return fail(writer, "its catalog (the document's root object) cannot be read");
     data.catalogText = ObjectText(writer, xref, catalog, data.rootNumber, data.rootGeneration);
     const Object &pagesRef = catalog.dictLookupNF("Pages");
     if (pagesRef.isRef()) {
@@ -323,10 +356,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress)
 
     // Every page must be known: an update whose tree left one out would lose it.
     auto pageRefs = ListPages(writer, doc, xref, bytes, pagesRef);
-    if (!pageRefs) {
-        DeleteWriter(writer);
-        return nullptr;
-    }
+    if (!pageRefs)
+        return fail(writer, "not every page can be found in its page tree");
     for (const Ref &ref : *pageRefs)
         AppendPage(writer, ref.num - writer->objectBase, ref.gen);
 
@@ -374,16 +405,19 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         WriteChar(writer, '\r');
         std::int64_t xref = CurrentPosition(writer);
         WriteText(writer, "xref\r0 1\r0000000000 65535 f\r\r");
+        std::vector<RewrittenEntry> rewritten;
+        rewritten.reserve(writer->touchedObjects.size() + 2);
         if (!newInfoId)
-            WriteXrefEntry(writer, infoNumber, infoOffset, infoGeneration);
+            rewritten.push_back({infoNumber, infoOffset, infoGeneration});
         if (catalogOffset)
-            WriteXrefEntry(writer, data.rootNumber, catalogOffset, data.rootGeneration);
+            rewritten.push_back({data.rootNumber, catalogOffset, data.rootGeneration});
         for (long number : writer->touchedObjects) {
             if (number < 0 || static_cast<std::size_t>(number) >= writer->sourceOffsets.size())
                 continue;
-            WriteXrefEntry(writer, number, writer->sourceOffsets[static_cast<std::size_t>(number)],
-                           SourceGeneration(writer, number));
+            rewritten.push_back(
+                {number, writer->sourceOffsets[static_cast<std::size_t>(number)], SourceGeneration(writer, number)});
         }
+        WriteRewrittenEntries(writer, std::move(rewritten));
         if (writer->lastId > 0) {
             WriteFormatted(writer, "%ld %ld\r", writer->objectBase + 1, writer->lastId);
             for (long id = 1; id <= writer->lastId; ++id) {

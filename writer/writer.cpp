@@ -156,6 +156,10 @@ void ResetWriter(Writer *writer)
     writer->fonts = fonts::FontTable();
     writer->fontUsedOnPage.clear();
     writer->xobjects.clear();
+    writer->sharedContentStreams.clear();
+    writer->sharedResources.clear();
+    writer->previousPageStreams.clear();
+    writer->opacities.clear();
     writer->page = PageRecord();
     writer->source = SourceData();
     writer->digest = security::Md5();

@@ -84,8 +84,7 @@ struct OutputBuffer {
     bool compressorReady = false;
     int compressorLevel = 0;
     int compressorMemLevel = 0;
-    // A page's content streams are collected and compressed when they end: most hold
-    // a few bytes ("q ", "Q ", nothing), whose compressed form is kept and reused.
+    // A page's open content stream is collected here and written when it ends.
     bool collecting = false;
     std::string collected;
     std::unordered_map<std::string, std::string> compressedShortStreams;
@@ -207,7 +206,16 @@ struct Writer {
 
     PageRecord page;                     // the page being stamped
     BorderSettings border;               // copied into every link that is added
+    // Content streams written so far, by their bytes: pages that draw the same share one.
+    std::unordered_map<std::string, long> sharedContentStreams;
+    // Rewritten pages' resource dictionaries by their text: 0 while one page has it inline, else
+    // the object the pages share.
+    std::unordered_map<std::string, long> sharedResources;
+    // What each drawn stream of the last page held, in order: the next page's same stream shares
+    // the beginning they have in common.
+    std::vector<std::string> previousPageStreams;
     std::vector<XObjectEntry> xobjects;  // image objects, named "I" + prefix + index
+    std::vector<OpacityEntry> opacities; // opacity states, named "G" + prefix + index
     fonts::FontTable fonts;              // fonts loaded for this document
     fonts::EncodingTable encodings;
     std::string currentFontName = "Times-Roman";

@@ -4,6 +4,7 @@
 #include "app/core/document_stamping.h"
 #include "app/core/leftovers.h"
 #include "app/core/output_names.h"
+#include "app/core/page_range_parser.h"
 #include "app/core/staging_folder.h"
 #include "engine/poppler_globals.h"
 #include "engine/stamper.h"
@@ -11,6 +12,7 @@
 #include "platform/opened_file.h"
 #include "writer/interrupted_update.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +24,19 @@ namespace app {
 
 namespace {
 
-FileResult Failure(std::string reason) { return {FileOutcome::Failed, {}, std::move(reason), {}}; }
+FileResult Failure(std::string reason) { return {FileOutcome::Failed, {}, std::move(reason), {}, kStatusFailed}; }
+
+std::string NothingSelectedReason(const PageChoice &pages, int pageCount)
+{
+    const std::string count = std::to_string(pageCount) + (pageCount == 1 ? " page" : " pages");
+    if (pages.selection == PageSelection::Custom) {
+        PageRangeParser parser;
+        if (!parser.Parse(pages.customPages, pageCount))
+            return "the custom page range cannot be read (" + parser.Error() + "), so no page was stamped";
+        return "the custom page range selects none of the document's " + count + ", so nothing was stamped";
+    }
+    return "the page selection holds none of the document's " + count + ", so nothing was stamped";
+}
 
 std::string OpenFailure(int result, const engine::Stamper &stamper)
 {
@@ -149,7 +163,7 @@ FileResult BatchRun::StampFile(std::size_t row)
 {
     const FileEntry &entry = files_[row];
     if (entry.pageCount == 0)
-        return {FileOutcome::Skipped, {}, "the document open password is missing or wrong", {}};
+        return {FileOutcome::Skipped, {}, "the document open password is missing or wrong", {}, {}};
     observer_.RowStatus(row, kStatusStamping1);
 
     const auto failed = [&](std::string reason) {
@@ -245,6 +259,27 @@ FileResult BatchRun::StampFile(std::size_t row)
     // Stamp texts name the file where it ends up, not the private folder it is stamped in.
     stamper.SetShownPath(output.string());
 
+    // Leaving a file alone closes it before anything is processed, so nothing is written (and
+    // before a backup is made).
+    const auto leaveAsItWas = [&](std::string_view status, std::string reason) {
+        stamper.CloseDocument();
+        observer_.RowStatus(row, status);
+        return FileResult{FileOutcome::Skipped, {}, std::move(reason), note, status};
+    };
+    if (stamper.StampedBefore()) {
+        if (settings_.skipStampedBefore)
+            return leaveAsItWas(kStatusSkipped, "it carries stamps of an earlier run");
+        note += std::string(note.empty() ? "" : "; ") + "stamped before: it already carried stamps of an earlier run";
+    }
+
+    const int pageCount = stamper.GetPageCount();
+    const std::vector<std::uint8_t> flags = PageFlags(settings_.pages.selection, settings_.pages.customPages, pageCount);
+    const std::string beyond = PagesBeyondNote(settings_.pages.selection, settings_.pages.customPages, pageCount);
+    if (!beyond.empty())
+        note += std::string(note.empty() ? "" : "; ") + beyond;
+    if (std::find(flags.begin(), flags.end(), std::uint8_t{1}) == flags.end())
+        return leaveAsItWas(kStatusNothingStamped, NothingSelectedReason(settings_.pages, pageCount));
+
     if (settings_.mode == OutputMode::InPlaceWithBackup) {
         // The backup stands complete under its name before the file is touched.
         backup = BackupInPlace::Install(*staging, stagedName, &error);
@@ -260,8 +295,6 @@ FileResult BatchRun::StampFile(std::size_t row)
         return failed(std::move(reason));
     };
 
-    const std::vector<std::uint8_t> flags =
-        PageFlags(settings_.pages.selection, settings_.pages.customPages, stamper.GetPageCount());
     observer_.RowStatus(row, kStatusStamping2);
     if (settings_.stepPause.count() > 0)
         std::this_thread::sleep_for(settings_.stepPause);
@@ -298,7 +331,7 @@ FileResult BatchRun::StampFile(std::size_t row)
     if (settings_.mode == OutputMode::CopyToFolder && !MoveIntoPlace(*staging, stagedName, &error))
         return failed("the copy cannot be written: " + error);
     observer_.RowStatus(row, kStatusSucceeded);
-    return {FileOutcome::Succeeded, output, {}, note};
+    return {FileOutcome::Succeeded, output, {}, note, kStatusSucceeded};
 }
 
 } // namespace app

@@ -53,12 +53,17 @@ inline constexpr std::string_view kStatusStamping2 = "Stamping..";
 inline constexpr std::string_view kStatusStamping3 = "Stamping...";
 inline constexpr std::string_view kStatusSucceeded = "Succeed.";
 inline constexpr std::string_view kStatusFailed = "Failed.";
+// No page of the document is in the page selection: it is left as it was (no copy is made).
+inline constexpr std::string_view kStatusNothingStamped = "Nothing stamped.";
+// The document carries stamps of an earlier run and the run was asked to leave such files alone.
+inline constexpr std::string_view kStatusSkipped = "Skipped.";
 
 // One listed file.
 struct FileEntry {
     std::filesystem::path path;
     Secret password;    // tried when the document asks for an open password
     int pageCount = 0;  // found when the file was listed; 0 (locked) makes the run skip the file
+    bool stampedBefore = false;  // it carried stamps of ours when it was listed (or last stamped in place)
 };
 
 struct BatchSettings {
@@ -71,6 +76,9 @@ struct BatchSettings {
     // Every written result is read back and compared with its document before its row says
     // "Succeed."; one that differs is undone and fails.
     bool checkResults = true;
+    // Files that already carry stamps of ours are left as they are ("Skipped."); otherwise they
+    // are stamped again with a note.
+    bool skipStampedBefore = false;
     // Where pictures of image stamps are converted (in private folders made inside it); empty:
     // $TMPDIR, or /tmp.
     std::filesystem::path temporaryFolder;
@@ -78,7 +86,9 @@ struct BatchSettings {
 
 enum class FileOutcome {
     NotReached,  // the run was stopped before this file
-    Skipped,     // page count 0: locked without the right password; the row is left as it is
+    Skipped,     // page count 0: locked without the right password (the row is left as it is), no
+                 // page in the selection ("Nothing stamped."), or stamped before while the run skips
+                 // such files ("Skipped."): the file is left as it was
     Succeeded,
     Failed,
 };
@@ -87,7 +97,9 @@ struct FileResult {
     FileOutcome outcome = FileOutcome::NotReached;
     std::filesystem::path output;  // the stamped file (CopyToFolder: the copy)
     std::string reason;            // why it failed, for a log or a terminal
-    std::string note;              // what was done besides stamping (an interrupted update cut off)
+    std::string note;              // what was done besides stamping (an interrupted update cut off),
+                                   // what the page range named beyond the document, stamped before
+    std::string_view status;       // the row's last status text (empty: the row was not touched)
 };
 
 // What the run reports. Every call comes from the thread that executes the run (a worker thread

@@ -35,8 +35,10 @@ ProbeResult ProbeFile(const std::filesystem::path &path, const Secret &password)
     engine::Stamper stamper;
     ProbeResult probe;
     probe.open = OpenWithPassword(stamper, path, password, engine::kOpenForReading);
-    if (probe.open == 1)
+    if (probe.open == 1) {
         probe.pageCount = stamper.GetPageCount();
+        probe.stampedBefore = stamper.StampedBefore();
+    }
     else
         probe.problem = stamper.LastError();
     stamper.CloseDocument();

@@ -30,6 +30,7 @@ struct ProbeResult {
     int open = -1;      // what OpenWithPassword answered (opened for reading only)
     int pageCount = 0;  // when it opened
     std::string problem; // why it did not open, when the engine said (else empty)
+    bool stampedBefore = false; // it opened and already carries stamps of ours
 };
 
 // Opens the file for reading only, counts its pages and closes it; nothing is written.

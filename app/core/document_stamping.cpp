@@ -49,15 +49,19 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
                 leftOut.push_back({i, error});
                 break;
             }
-            const auto size = converter.ConvertStampImage(std::filesystem::path(stamp.stext), *target);
-            if (!size) {
+            PictureOptions options;
+            options.keepTransparency = stamp.skeepalpha != 0;
+            options.page = std::max(stamp.spage, 1);
+            const auto converted = converter.ConvertStampPicture(std::filesystem::path(stamp.stext), *target, options);
+            if (!converted) {
                 const std::string refusal = converter.LastFailure();
                 leftOut.push_back({i, "the picture '" + stamp.stext + "' " +
                                           (refusal.empty() ? std::string("cannot be decoded") : refusal)});
                 break;
             }
             ImageStampTexts texts;
-            FillImageStamp(stamp, target->string(), *size, texts, image);
+            FillImageStamp(stamp, target->string(), converted->size, texts, image);
+            image.tiffPage = converted->page;
             job.AddImageStamp(image);
             break;
         }

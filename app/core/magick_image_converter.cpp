@@ -2,11 +2,14 @@
 
 #include <Magick++.h>
 
+#include "app/core/vector_picture.h"
+#include "images/image_loaders.h"
 #include "platform/opened_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -36,9 +39,12 @@ const char *CoderName(PictureFormat format)
     case PictureFormat::Jpeg2000File: return "JP2";
     case PictureFormat::Jpeg2000CodeStream: return "J2K";
     case PictureFormat::Pnm: return "PNM";
+    case PictureFormat::Webp: return "WEBP";
     case PictureFormat::None:
     case PictureFormat::ByContent:
     case PictureFormat::Emf:
+    case PictureFormat::Svg:
+    case PictureFormat::Pdf:
         break;
     }
     return nullptr;
@@ -134,6 +140,39 @@ bool Decode(const std::string &bytes, const char *coder, Magick::Image &image, s
     return true;
 }
 
+ConversionResult Failure(ConversionOutcome outcome, std::string message)
+{
+    ConversionResult result;
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+}
+
+bool IsVector(PictureFormat format)
+{
+    return format == PictureFormat::Svg || format == PictureFormat::Emf || format == PictureFormat::Wmf ||
+           format == PictureFormat::Pdf;
+}
+
+// Formats whose pictures were not made by a lossy coder: written losslessly.
+bool IsLosslessSource(PictureFormat format, const Magick::Image &image)
+{
+    switch (format) {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Jpeg2000File:
+    case PictureFormat::Jpeg2000CodeStream:
+    case PictureFormat::Webp:
+        return false;
+    case PictureFormat::Tiff:
+        return image.compressType() != Magick::JPEGCompression;
+    default:
+        return true;
+    }
+}
+
+// A photograph keeps the JPEG route; a drawing of few colours does not.
+constexpr std::size_t kFewColours = 256;
+
 // 24-bit RGB on white, upright, as a baseline JPEG of quality 85.
 bool EncodeJpeg(Magick::Image &image, bool orient, Magick::Blob &jpeg, std::string *error)
 {
@@ -159,19 +198,99 @@ bool EncodeJpeg(Magick::Image &image, bool orient, Magick::Blob &jpeg, std::stri
     return jpeg.length() > 0;
 }
 
-bool WriteWholeFile(const std::filesystem::path &file, const Magick::Blob &bytes)
+// 8-bit samples, upright, as a PNG file (lossless); with `keepAlpha` its transparency stays,
+// otherwise it is laid on white. The coder picks a palette where the colours allow.
+bool EncodePng(Magick::Image &image, bool orient, bool keepAlpha, Magick::Blob &png, std::string *error)
+{
+    try {
+        if (orient)
+            image.autoOrient();
+        if (!keepAlpha || !image.matte()) {
+            image.backgroundColor(Magick::Color("white"));
+            image.alphaChannel(Magick::RemoveAlphaChannel);
+        }
+        if (image.colorSpace() != Magick::sRGBColorspace && image.colorSpace() != Magick::GRAYColorspace)
+            image.colorSpace(Magick::sRGBColorspace);
+        image.depth(8);
+        image.strip();
+        image.interlaceType(Magick::NoInterlace);
+        image.magick("PNG");
+        image.write(&png);
+    } catch (const Magick::Warning &) {
+    } catch (const std::exception &e) {
+        *error = e.what();
+        return false;
+    }
+    return png.length() > 0;
+}
+
+bool WriteWholeFile(const std::filesystem::path &file, const void *bytes, std::size_t length)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.length()));
+    out.write(static_cast<const char *>(bytes), static_cast<std::streamsize>(length));
     out.close();
     return !out.fail();
 }
 
-ConversionResult Failure(ConversionOutcome outcome, std::string message)
+bool WriteWholeFile(const std::filesystem::path &file, const Magick::Blob &bytes)
 {
+    return WriteWholeFile(file, bytes.data(), bytes.length());
+}
+
+// Whether the engine takes a JPEG file as it is (its frame kind, components and precision).
+bool EngineReadsJpeg(const std::filesystem::path &file)
+{
+    images::ImageRecord record;
+    return images::PrepareJpeg(record, file.string(), 14);
+}
+
+// A size in points as whole units, at least 1.
+int WholeUnits(double points) { return std::max(1, static_cast<int>(std::lround(points))); }
+
+// A PDF file whose page the engine draws, made from a vector picture.
+ConversionResult ConvertVector(PictureFormat format, const std::string &bytes, const std::filesystem::path &target,
+                               const PictureOptions &options)
+{
+    VectorOutcome outcome;
+    int page = 1;
+    switch (format) {
+    case PictureFormat::Pdf: {
+        // The engine knows a PDF file by its first bytes: whatever a writer put before the
+        // header (readers allow up to 1024 bytes) is left out of the copy.
+        const std::size_t start = std::string_view(bytes).substr(0, 1024 + 5).find("%PDF-");
+        if (start == std::string::npos)
+            return Failure(ConversionOutcome::Undecodable, "not a PDF file: no header in its first 1024 bytes");
+        if (!WriteWholeFile(target, bytes.data() + start, bytes.size() - start))
+            return Failure(ConversionOutcome::WriteFailed, "the converted picture cannot be written");
+        page = std::max(options.page, 1);
+        outcome = PdfPageSize(target.string(), page);
+        break;
+    }
+    case PictureFormat::Svg:
+        outcome = SvgToPdf(bytes, target.string());
+        break;
+    case PictureFormat::Emf:
+    case PictureFormat::Wmf: {
+        std::string error;
+        const auto svg = format == PictureFormat::Emf ? EmfToSvg(bytes, &error) : WmfToSvg(bytes, &error);
+        if (!svg)
+            return Failure(ConversionOutcome::Undecodable, error);
+        outcome = SvgToPdf(*svg, target.string());
+        break;
+    }
+    default:
+        return Failure(ConversionOutcome::Undecodable, "not a vector picture");
+    }
+    if (!outcome.size) {
+        std::error_code ignored;
+        std::filesystem::resize_file(target, 0, ignored);
+        return Failure(ConversionOutcome::Undecodable, outcome.error);
+    }
     ConversionResult result;
-    result.outcome = outcome;
-    result.message = std::move(message);
+    result.outcome = ConversionOutcome::Converted;
+    result.kind = ConvertedKind::Pdf;
+    result.page = page;
+    result.size = {WholeUnits(outcome.size->width), WholeUnits(outcome.size->height)};
     return result;
 }
 
@@ -194,6 +313,8 @@ PictureFormat FormatForExtension(const std::filesystem::path &file)
         {".j2c", PictureFormat::Jpeg2000CodeStream}, {".jpc", PictureFormat::Jpeg2000CodeStream},
         {".pnm", PictureFormat::ByContent}, {".ppm", PictureFormat::ByContent},
         {".pgm", PictureFormat::ByContent},
+        {".webp", PictureFormat::Webp},  {".svg", PictureFormat::Svg},
+        {".pdf", PictureFormat::Pdf},
     };
     for (const auto &entry : table)
         if (extension == entry.extension)
@@ -229,6 +350,16 @@ PictureFormat FormatForContent(std::string_view b)
         return PictureFormat::Jpeg2000CodeStream;
     if (b.size() >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6')
         return PictureFormat::Pnm;
+    if (at(0, "RIFF") && at(8, "WEBP"))
+        return PictureFormat::Webp;
+    if (at(0, "%PDF-"))
+        return PictureFormat::Pdf;
+    // SVG: an XML declaration or the svg element first, after an optional byte order mark.
+    std::string_view text = b.substr(b.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+        text.remove_prefix(1);
+    if (text.starts_with("<svg") || text.starts_with("<?xml"))
+        return PictureFormat::Svg;
     // ZSoft PCX: manufacturer 10, a known version, run-length encoding 1.
     if (b.size() >= 3 && b[0] == '\x0A' && std::string_view("\0\x02\x03\x04\x05", 5).find(b[1]) != std::string_view::npos &&
         b[2] == '\x01')
@@ -249,7 +380,7 @@ MagickImageConverter::MagickImageConverter()
 }
 
 ConversionResult MagickImageConverter::Convert(const std::filesystem::path &source,
-                                               const std::filesystem::path &target)
+                                               const std::filesystem::path &target, const PictureOptions &options)
 {
     const PictureFormat chosen = FormatForExtension(source);
     if (chosen == PictureFormat::None)
@@ -265,6 +396,18 @@ ConversionResult MagickImageConverter::Convert(const std::filesystem::path &sour
         return Failure(ConversionOutcome::Refused, refusal);
     if (!bytes)
         return Failure(ConversionOutcome::Undecodable, "the picture cannot be read");
+    const PictureFormat content = FormatForContent(std::string_view(*bytes).substr(0, 64));
+
+    // A vector picture named as one, or one in disguise whose content shows it.
+    std::string vectorError;
+    for (PictureFormat format : {chosen, content}) {
+        if (!IsVector(format) || (format == content && content == chosen && !vectorError.empty()))
+            continue;
+        ConversionResult vector = ConvertVector(format, *bytes, target, options);
+        if (vector.outcome == ConversionOutcome::Converted || vector.outcome == ConversionOutcome::WriteFailed)
+            return vector;
+        vectorError = vector.message;
+    }
 
     Magick::Image image;
     std::string error;
@@ -275,28 +418,60 @@ ConversionResult MagickImageConverter::Convert(const std::filesystem::path &sour
         return Failure(ConversionOutcome::Refused, refusal);
     if (decodedAs == PictureFormat::None) {
         // The chosen decoder failed (or there is none): what does the content say?
-        const PictureFormat content = FormatForContent(std::string_view(*bytes).substr(0, 64));
         const char *coder = content != chosen ? CoderName(content) : nullptr;
         if (coder && Decode(*bytes, coder, image, &error, &refusal))
             decodedAs = content;
         else if (!refusal.empty())
             return Failure(ConversionOutcome::Refused, refusal);
-        else if (chosen == PictureFormat::Emf || content == PictureFormat::Emf)
-            return Failure(ConversionOutcome::NotSupported, "EMF pictures are not supported");
     }
-    if (decodedAs == PictureFormat::None)
+    if (decodedAs == PictureFormat::None) {
+        if (!vectorError.empty())
+            return Failure(ConversionOutcome::Undecodable, vectorError);
         return Failure(ConversionOutcome::Undecodable, error.empty() ? "the picture cannot be decoded" : error);
+    }
 
-    ImageSize size{static_cast<int>(image.columns()), static_cast<int>(image.rows())};
-    Magick::Blob jpeg;
-    if (!EncodeJpeg(image, decodedAs == PictureFormat::Targa, jpeg, &error))
-        return Failure(ConversionOutcome::Undecodable, error.empty() ? "the picture cannot be converted" : error);
-    if (!WriteWholeFile(target, jpeg))
-        return Failure(ConversionOutcome::WriteFailed, "the converted picture cannot be written");
     ConversionResult result;
+    result.size = {static_cast<int>(image.columns()), static_cast<int>(image.rows())};
+    // A JPEG file goes to the engine as it is: no second loss.
+    if (decodedAs == PictureFormat::Jpeg) {
+        if (!WriteWholeFile(target, bytes->data(), bytes->size()))
+            return Failure(ConversionOutcome::WriteFailed, "the converted picture cannot be written");
+        if (EngineReadsJpeg(target)) {
+            result.outcome = ConversionOutcome::Converted;
+            result.kind = ConvertedKind::Jpeg;
+            return result;
+        }
+    }
+    const bool orient = decodedAs == PictureFormat::Targa;
+    const bool keepAlpha = options.keepTransparency && image.matte();
+    bool lossless = keepAlpha || IsLosslessSource(decodedAs, image);
+    if (!lossless) {
+        try {
+            lossless = image.totalColors() <= kFewColours;
+        } catch (const std::exception &) {
+        }
+    }
+    Magick::Blob encoded;
+    const bool encodedOk = lossless ? EncodePng(image, orient, options.keepTransparency, encoded, &error)
+                                    : EncodeJpeg(image, orient, encoded, &error);
+    if (!encodedOk)
+        return Failure(ConversionOutcome::Undecodable, error.empty() ? "the picture cannot be converted" : error);
+    if (!WriteWholeFile(target, encoded))
+        return Failure(ConversionOutcome::WriteFailed, "the converted picture cannot be written");
     result.outcome = ConversionOutcome::Converted;
-    result.size = size;
+    result.kind = lossless ? ConvertedKind::Png : ConvertedKind::Jpeg;
     return result;
+}
+
+std::optional<ConvertedPicture> MagickImageConverter::ConvertStampPicture(const std::filesystem::path &source,
+                                                                          const std::filesystem::path &target,
+                                                                          const PictureOptions &options)
+{
+    ConversionResult result = Convert(source, target, options);
+    lastFailure_ = result.outcome == ConversionOutcome::Refused ? result.message : std::string();
+    if (result.outcome != ConversionOutcome::Converted)
+        return std::nullopt;
+    return ConvertedPicture{result.size, result.page};
 }
 
 std::optional<ImageSize> MagickImageConverter::ConvertStampImage(const std::filesystem::path &source,

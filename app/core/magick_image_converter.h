@@ -1,6 +1,13 @@
 // The picture converter of image stamps over Magick++ (ImageMagick 6): the decoder is chosen
-// by the file's extension, with recognition by content when it fails; the picture is laid on
-// white, turned into 24-bit RGB and written as a baseline JPEG of quality 85.
+// by the file's extension, with recognition by content when it fails. What the engine gets:
+//   - a JPEG file: its own bytes, untouched (when the engine can read them);
+//   - a picture that is not a photograph (a lossless source, a palette, few colours) or that
+//     has transparency to keep: an 8-bit PNG file, lossless, with its alpha channel or
+//     transparent colour (laid on white when the stamp asks for that);
+//   - other photographs (JPEG 2000, WebP, JPEG-compressed TIFF): 24-bit RGB on white as a
+//     baseline JPEG of quality 85;
+//   - PDF, SVG and EMF files: a PDF file whose page the engine draws as a vector form (see
+//     vector_picture.h).
 #pragma once
 
 #include "app/core/stamp_image_converter.h"
@@ -26,7 +33,10 @@ enum class PictureFormat {
     Targa,
     Pcx,
     Wmf,
-    Emf,           // Windows enhanced metafile: no decoder on this system
+    Emf,           // Windows enhanced metafile: a vector picture, through SVG
+    Webp,
+    Svg,           // a vector picture
+    Pdf,           // a page of it, as a vector picture
     Jpeg2000File,
     Jpeg2000CodeStream,
     Pnm,           // only from content recognition
@@ -48,14 +58,19 @@ enum class ConversionOutcome {
     Converted,
     Refused,          // beyond our bounds, or not a regular file: the message says which
     UnknownExtension, // not a picture extension: not decoded
-    NotSupported,     // an EMF picture that is not something else in disguise
+    NotSupported,     // a kind this system has no decoder for
     Undecodable,      // missing, unreadable or malformed
-    WriteFailed,      // the JPEG could not be written to the target
+    WriteFailed,      // the converted file could not be written to the target
 };
+
+// What the engine is handed.
+enum class ConvertedKind { None, Jpeg, Png, Pdf };
 
 struct ConversionResult {
     ConversionOutcome outcome = ConversionOutcome::Undecodable;
-    ImageSize size;      // pixels, when converted
+    ImageSize size;      // pixels (points for a PDF), when converted
+    ConvertedKind kind = ConvertedKind::None;
+    int page = 1;        // of a PDF: the page to draw
     std::string message; // why not, for a log
 };
 
@@ -63,8 +78,12 @@ class MagickImageConverter final : public StampImageConverter {
 public:
     MagickImageConverter();
 
-    ConversionResult Convert(const std::filesystem::path &source, const std::filesystem::path &target);
+    ConversionResult Convert(const std::filesystem::path &source, const std::filesystem::path &target,
+                             const PictureOptions &options = {});
 
+    std::optional<ConvertedPicture> ConvertStampPicture(const std::filesystem::path &source,
+                                                        const std::filesystem::path &target,
+                                                        const PictureOptions &options) override;
     std::optional<ImageSize> ConvertStampImage(const std::filesystem::path &source,
                                                const std::filesystem::path &target) override;
     std::string LastFailure() const override { return lastFailure_; }

@@ -52,4 +52,33 @@ std::vector<std::uint8_t> PageFlags(PageSelection selection, std::string_view cu
     return flags;
 }
 
+std::string PagesBeyondNote(PageSelection selection, std::string_view customPages, int pageCount)
+{
+    if (selection != PageSelection::Custom || pageCount < 1)
+        return {};
+    // The highest number in the expression, saturated: digits are all it can name pages with.
+    long long highest = 0;
+    long long number = -1;
+    const auto endNumber = [&] {
+        if (number > highest)
+            highest = number;
+        number = -1;
+    };
+    for (char c : customPages) {
+        if (c >= '0' && c <= '9') {
+            number = (number < 0 ? 0 : number) * 10 + (c - '0');
+            if (number > 1'000'000'000)
+                number = 1'000'000'000;
+        } else {
+            endNumber();
+        }
+    }
+    endNumber();
+    if (highest <= pageCount)
+        return {};
+    return "the page range names page " + std::to_string(highest) + ", but the document has " +
+           std::to_string(pageCount) + (pageCount == 1 ? " page" : " pages") +
+           "; numbers beyond it count as its last page";
+}
+
 } // namespace app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +26,10 @@ PageSelection PageSelectionFromValue(int value);
 // otherwise. Custom pages are evaluated for this page count with duplicates removed; an expression
 // that does not parse selects no page. A page count below 1 gives no flags.
 std::vector<std::uint8_t> PageFlags(PageSelection selection, std::string_view customPages, int pageCount);
+
+// What a row notes about custom pages that reach beyond a document of pageCount pages (such a
+// number counts as the last page); empty when every named page is in the document or the
+// selection is not custom.
+std::string PagesBeyondNote(PageSelection selection, std::string_view customPages, int pageCount);
 
 } // namespace app

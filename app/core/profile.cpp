@@ -51,6 +51,8 @@ constexpr std::array kStampKeys = {
     Short("slw", &StampRecord::slw),         Int("spos", &StampRecord::spos),
     Short("srotate", &StampRecord::srotate), Short("soffx", &StampRecord::soffx),
     Short("soffy", &StampRecord::soffy),     Int("soverlay", &StampRecord::soverlay),
+    Int("sopacity", &StampRecord::sopacity), Int("skeepalpha", &StampRecord::skeepalpha),
+    Int("spage", &StampRecord::spage),
     Int("sembed", &StampRecord::sembed),
 };
 
@@ -102,7 +104,7 @@ std::vector<std::string_view> SavedKeys(const StampRecord &stamp)
         break;
     case kImageStamp:
         linkKeys();
-        keys.insert(keys.end(), {"sicus", "simgw", "simgh"});
+        keys.insert(keys.end(), {"sicus", "simgw", "simgh", "skeepalpha", "spage"});
         break;
     case kLineStamp:
         keys.insert(keys.end(), {"sname", "slzoom", "slcolor", "slw", "slwoh"});
@@ -110,7 +112,7 @@ std::vector<std::string_view> SavedKeys(const StampRecord &stamp)
     default:
         return {};
     }
-    keys.insert(keys.end(), {"spos", "soverlay", "srotate", "soffx", "soffy"});
+    keys.insert(keys.end(), {"spos", "soverlay", "srotate", "soffx", "soffy", "sopacity"});
     return keys;
 }
 

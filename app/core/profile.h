@@ -39,7 +39,8 @@ inline constexpr std::int32_t kWebLink = 1;
 inline constexpr std::int32_t kGoToPage = 2;
 
 // One stamp section in memory: one field per key, named as the key, in the order of the keys.
-// A plain value; a default-constructed record is all zero and empty.
+// A plain value; a default-constructed record is all zero and empty, except the three keys
+// added last (sopacity, skeepalpha, spage), which hold what their absence means.
 //
 // Texts hold UTF-8 as the profile does. The engine takes Windows-1252 bytes
 // (platform::Windows1252FromUtf8) for stext of a text stamp, safont, syfont and slink; stext of an
@@ -73,6 +74,9 @@ struct StampRecord {
     std::string soffx;         // short, signed number: horizontal offset (right; negative: left)
     std::string soffy;         // short, signed number: vertical offset (down; negative: up)
     std::int32_t soverlay = 0; // 0 overlay (above the page content), 1 underlay
+    std::int32_t sopacity = 100;  // opacity in percent, 0 to 100 (100: opaque, as stamps always were)
+    std::int32_t skeepalpha = 1;  // image stamp: 1 keeps the picture's transparency, 0 lays it on white
+    std::int32_t spage = 1;       // image stamp from a PDF file: the page drawn, from 1
     std::int32_t sembed = 0;   // 1 = an installed font is embedded (the glyphs the document shows)
 
     bool operator==(const StampRecord &) const = default;
@@ -178,9 +182,10 @@ public:
 
     // An editor confirmed: writes the keys of the record's type into st<number>, in this order:
     //   text:  sname stext sact [slink] [stopage] sfont safont syfont sfsize sfcolor soutline salign
-    //          spos soverlay srotate soffx soffy
-    //   image: sname stext sact [slink] [stopage] sicus simgw simgh spos soverlay srotate soffx soffy
-    //   line:  sname slzoom slcolor slw slwoh spos soverlay srotate soffx soffy
+    //          spos soverlay srotate soffx soffy sopacity
+    //   image: sname stext sact [slink] [stopage] sicus simgw simgh skeepalpha spage spos soverlay
+    //          srotate soffx soffy sopacity
+    //   line:  sname slzoom slcolor slw slwoh spos soverlay srotate soffx soffy sopacity
     // slink only when sact is kWebLink, stopage only when sact is kGoToPage: the other target keeps
     // what the section held. Writes nothing and answers false for an unknown stype or a negative number.
     bool SaveStamp(int number, const StampRecord &stamp) const;

@@ -40,6 +40,8 @@ int PositionCode(int spos)
     return kCodes[static_cast<std::size_t>(spos)];
 }
 
+int StampOpacity(const StampRecord &stamp) { return std::clamp(stamp.sopacity, 0, engine::kOpaque); }
+
 void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::TextStampParams &params)
 {
     texts.fontName = EngineUtf8(stamp.sfont != 0 ? stamp.syfont : stamp.safont);
@@ -66,6 +68,7 @@ void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::Text
     params.action = stamp.sact;
     params.link = texts.link.c_str();
     params.targetPage = TextNumber(stamp.stopage);
+    params.opacity = StampOpacity(stamp);
 }
 
 void FillImageStamp(const StampRecord &stamp, const std::string &convertedPicture, ImageSize picture,
@@ -92,6 +95,7 @@ void FillImageStamp(const StampRecord &stamp, const std::string &convertedPictur
     params.action = stamp.sact;
     params.link = texts.link.c_str();
     params.targetPage = TextNumber(stamp.stopage);
+    params.opacity = StampOpacity(stamp);
 }
 
 void FillLineStamp(const StampRecord &stamp, engine::LineStampParams &params)
@@ -110,6 +114,7 @@ void FillLineStamp(const StampRecord &stamp, engine::LineStampParams &params)
     const int percent = TextNumber(stamp.slzoom);
     params.widthPercent = stamp.slwoh == 0 ? percent : 0;
     params.heightPercent = stamp.slwoh == 1 ? percent : 0;
+    params.opacity = StampOpacity(stamp);
 }
 
 } // namespace app

@@ -25,9 +25,12 @@ struct TextStampTexts {
     std::string link;
 };
 
+// The stamp's opacity in percent: sopacity within 0 .. 100.
+int StampOpacity(const StampRecord &stamp);
+
 // fontName (syfont when sfont is not 0, else safont), text, both positions, colour, font size,
 // outline, rotation, layer, a block sized from the text (0 x 0, reserved field -1), alignment
-// 16 + salign, offsets, action, link and target page. Texts are converted from UTF-8 and cut at
+// 16 + salign, offsets, action, link, target page and opacity. Texts are converted from UTF-8 and cut at
 // the profile's 255 characters.
 void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::TextStampParams &params);
 
@@ -43,7 +46,7 @@ struct ImageStampTexts {
 };
 
 // source = the converted picture, both positions, the custom size plus 1 in each direction when
-// sicus is 1 (else the picture's pixel size), offsets, rotation, layer, action, link, target page.
+// sicus is 1 (else the picture's pixel size), offsets, rotation, layer, action, link, target page, opacity.
 // sourceKind stays as it is (0: a file).
 void FillImageStamp(const StampRecord &stamp, const std::string &convertedPicture, ImageSize picture,
                     ImageStampTexts &texts, engine::ImageStampParams &params);

@@ -1,6 +1,7 @@
 #include "app/gui/image_stamp_editor.h"
 
 #include "app/core/magick_image_converter.h"
+#include "app/core/picture_preview.h"
 #include "app/gui/action_controls.h"
 #include "app/gui/path_text.h"
 #include "app/gui/preview_drawing.h"
@@ -14,7 +15,11 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstring>
 
 namespace gui {
 
@@ -32,12 +37,27 @@ QByteArray FormatOf(const QString &path)
                                       QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("ico"),
                                       QStringLiteral("tga"), QStringLiteral("pcx"), QStringLiteral("jp2"),
                                       QStringLiteral("j2k"), QStringLiteral("pnm"), QStringLiteral("ppm"),
-                                      QStringLiteral("pgm")};
+                                      QStringLiteral("pgm"), QStringLiteral("webp")};
     return known.contains(suffix) ? suffix.toLatin1() : QByteArray("jpg");
 }
 
-QImage Decode(const QString &path)
+// The largest side of a vector picture drawn for the preview, in pixels.
+constexpr int kLargestPreviewSide = 2000;
+
+bool IsPdf(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0; }
+
+// The picture and its own size (in pixels, or points for a vector picture).
+QImage Decode(const QString &path, int page, QSize *ownSize)
 {
+    // Vector pictures as the run draws them.
+    if (auto vector = app::RenderVectorPreview(ToPath(path), page, kLargestPreviewSide)) {
+        QImage image(vector->width, vector->height, QImage::Format_RGBA8888);
+        for (int y = 0; y < vector->height; ++y)
+            std::memcpy(image.scanLine(y), vector->rgba.data() + std::size_t(y) * std::size_t(vector->width) * 4,
+                        std::size_t(vector->width) * 4);
+        *ownSize = QSize(vector->ownWidth, vector->ownHeight);
+        return image;
+    }
     QImageReader reader(path, FormatOf(path));
     reader.setAutoTransform(true);
     QImage image = reader.read();
@@ -47,6 +67,7 @@ QImage Decode(const QString &path)
         byContent.setAutoTransform(true);
         image = byContent.read();
     }
+    *ownSize = image.size();
     return image;
 }
 
@@ -54,10 +75,11 @@ QImage Decode(const QString &path)
 
 QString ImageStampEditor::ImageFileFilter()
 {
-    return tr("Supported Image Files (*.png *.gif *.emf *.wmf *.jpg *.jpeg *.tif *.tiff *.bmp *.jp2 *.j2k *.pcx "
-              "*.pnm *.pgm *.ppm *.tga);;"
+    return tr("Supported Image Files (*.png *.gif *.emf *.wmf *.svg *.pdf *.jpg *.jpeg *.tif *.tiff *.bmp *.webp "
+              "*.jp2 *.j2k *.pcx *.pnm *.pgm *.ppm *.tga);;"
               "JPEG Files (*.jpg *.jpeg);;BMP Files (*.bmp);;TIFF Files (*.tif *.tiff);;PNG Files (*.png);;"
-              "GIF Files (*.gif);;WMF EMF Files (*.wmf *.emf);;JPEG2000 Files (*.jp2 *.j2k);;PCX Files (*.pcx);;"
+              "GIF Files (*.gif);;WMF EMF Files (*.wmf *.emf);;SVG Files (*.svg);;PDF Files (*.pdf);;"
+              "WebP Files (*.webp);;JPEG2000 Files (*.jp2 *.j2k);;PCX Files (*.pcx);;"
               "PNM Files (*.pnm *.pgm *.ppm);;TGA Files (*.tga)");
 }
 
@@ -106,6 +128,18 @@ void ImageStampEditor::CreateControls()
     heightField_->setMaxLength(31);
     units_.Place(heightField_, 200, 100, 40, 12);
 
+    keepTransparencyCheck_ = new QCheckBox(tr("Keep transparency"), this);
+    keepTransparencyCheck_->setObjectName(QStringLiteral("keepTransparencyCheck"));
+    keepTransparencyCheck_->setToolTip(tr("Off: the picture's transparent parts are laid on white"));
+    units_.Place(keepTransparencyCheck_, 155, 116, 85, 11);
+    AddLabel(tr("PDF page"), 245, 117, 40);
+    pdfPageSpin_ = new QSpinBox(this);
+    pdfPageSpin_->setObjectName(QStringLiteral("pdfPageSpin"));
+    pdfPageSpin_->setRange(1, 99999);
+    pdfPageSpin_->setToolTip(tr("The page of a PDF file that is stamped"));
+    units_.Place(pdfPageSpin_, 290, 115, 40, 12);
+    CreateOpacityControls(128);
+
     action_ = new ActionControls(this, units_, record_);
 
     connect(browseButton_, &QPushButton::clicked, this, &ImageStampEditor::ChooseImage);
@@ -113,6 +147,10 @@ void ImageStampEditor::CreateControls()
     connect(widthField_, &QLineEdit::textChanged, this, &ImageStampEditor::Changed);
     connect(heightField_, &QLineEdit::textChanged, this, &ImageStampEditor::Changed);
     connect(action_, &ActionControls::changed, this, &ImageStampEditor::Changed);
+    connect(keepTransparencyCheck_, &QCheckBox::toggled, this, &ImageStampEditor::Changed);
+    connect(pdfPageSpin_, &QSpinBox::valueChanged, this, &ImageStampEditor::Changed);
+    connect(pathField_, &QLineEdit::textChanged, this,
+            [this](const QString &path) { pdfPageSpin_->setEnabled(IsPdf(path)); });
     // A path typed by hand is taken in with the next change that redraws the preview.
 }
 
@@ -124,6 +162,9 @@ void ImageStampEditor::FillControls()
     action_->Fill(edit);
     widthField_->setText(edit ? FromUtf8(record_.simgw) : QStringLiteral("0"));
     heightField_->setText(edit ? FromUtf8(record_.simgh) : QStringLiteral("0"));
+    keepTransparencyCheck_->setChecked(!edit || record_.skeepalpha != 0);
+    pdfPageSpin_->setValue(edit ? std::max(record_.spage, 1) : 1);
+    pdfPageSpin_->setEnabled(IsPdf(pathField_->text()));
     const bool custom = edit && record_.sicus == 1;
     customSizeCheck_->setChecked(custom);
     OnCustomSize(custom);
@@ -156,6 +197,8 @@ void ImageStampEditor::TakeControls()
     record_.sicus = customSizeCheck_->isChecked() ? 1 : 0;
     record_.simgw = ToUtf8(widthField_->text());
     record_.simgh = ToUtf8(heightField_->text());
+    record_.skeepalpha = keepTransparencyCheck_->isChecked() ? 1 : 0;
+    record_.spage = pdfPageSpin_->value();
     LoadPicture();
 }
 
@@ -167,9 +210,12 @@ bool ImageStampEditor::CheckBeforeSaving()
     }
     // Decoded as a run decodes it, so that a stamp that would be left out of every file is not saved.
     const QTemporaryDir scratch;
+    app::PictureOptions options;
+    options.keepTransparency = record_.skeepalpha != 0;
+    options.page = std::max(record_.spage, 1);
     const app::ConversionResult converted =
-        scratch.isValid() ? app::MagickImageConverter().Convert(ToPath(pathField_->text()),
-                                                                ToPath(scratch.filePath(QStringLiteral("check.jpg"))))
+        scratch.isValid() ? app::MagickImageConverter().Convert(
+                                ToPath(pathField_->text()), ToPath(scratch.filePath(QStringLiteral("check"))), options)
                           : app::ConversionResult{};
     if (converted.outcome == app::ConversionOutcome::Converted)
         return true;
@@ -181,11 +227,12 @@ bool ImageStampEditor::CheckBeforeSaving()
 void ImageStampEditor::LoadPicture()
 {
     const QString path = FromUtf8(record_.stext);
-    if (path.isEmpty() || path == picturePath_)
+    if (path.isEmpty() || (path == picturePath_ && record_.spage == picturePage_))
         return;
     picturePath_ = path;
-    picture_ = Decode(path);
-    imageSizeField_->setText(QStringLiteral("%1 x %2").arg(picture_.width()).arg(picture_.height()));
+    picturePage_ = record_.spage;
+    picture_ = Decode(path, record_.spage, &pictureSize_);
+    imageSizeField_->setText(QStringLiteral("%1 x %2").arg(pictureSize_.width()).arg(pictureSize_.height()));
 }
 
 void ImageStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
@@ -193,11 +240,21 @@ void ImageStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
     if (record_.stext.empty() || picture_.isNull())
         return;
     const int rotation = app::TextNumber(record_.srotate);
-    const QImage turned = rotation > 0 ? Rotated(picture_, rotation) : picture_;
+    QImage source = picture_;
+    if (record_.skeepalpha == 0 && source.hasAlphaChannel()) {
+        // Laid on white, as the run lays it.
+        QImage onWhite(source.size(), QImage::Format_RGB32);
+        onWhite.fill(Qt::white);
+        QPainter white(&onWhite);
+        white.drawImage(0, 0, source);
+        white.end();
+        source = onWhite;
+    }
+    const QImage turned = rotation > 0 ? Rotated(source, rotation) : source;
     // A third of the picture's size before turning, or of the custom size.
     const QSize third = record_.sicus == 1
                             ? QSize(app::TextNumber(record_.simgw) / 3 + 1, app::TextNumber(record_.simgh) / 3 + 1)
-                            : QSize(picture_.width() / 3, picture_.height() / 3);
+                            : QSize(pictureSize_.width() / 3, pictureSize_.height() / 3);
     if (third.isEmpty())
         return;
     QImage shown = turned.scaled(third, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

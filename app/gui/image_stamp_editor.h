@@ -1,5 +1,6 @@
-// The image stamp editor: the picture file, its size or a custom size, and the click action. OK
-// refuses an empty path and a picture the run could not decode.
+// The image stamp editor: the picture file (a PDF file's page chosen here), its size or a custom
+// size, whether its transparency is kept, and the click action. OK refuses an empty path and a
+// picture the run could not decode.
 #pragma once
 
 #include "app/gui/stamp_editor.h"
@@ -8,6 +9,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QSpinBox;
 
 namespace gui {
 
@@ -27,6 +29,8 @@ public:
     QCheckBox *customSizeCheck() const { return customSizeCheck_; }
     QLineEdit *widthField() const { return widthField_; }
     QLineEdit *heightField() const { return heightField_; }
+    QCheckBox *keepTransparencyCheck() const { return keepTransparencyCheck_; }
+    QSpinBox *pdfPageSpin() const { return pdfPageSpin_; }
     ActionControls *action() const { return action_; }
 
     // A picture chosen in the "..." dialog.
@@ -51,10 +55,14 @@ private:
     QCheckBox *customSizeCheck_ = nullptr;
     QLineEdit *widthField_ = nullptr;
     QLineEdit *heightField_ = nullptr;
+    QCheckBox *keepTransparencyCheck_ = nullptr;
+    QSpinBox *pdfPageSpin_ = nullptr;
     ActionControls *action_ = nullptr;
 
     QString picturePath_; // the path the picture below was decoded from
-    QImage picture_;
+    int picturePage_ = 0; // and the page of a PDF file
+    QImage picture_;      // with its transparency
+    QSize pictureSize_;   // its own size: pixels, or points for a vector picture
 };
 
 } // namespace gui

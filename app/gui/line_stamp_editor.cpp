@@ -28,6 +28,7 @@ LineStampEditor::LineStampEditor(app::Profile &profile, int number, EditorMode m
         record_ = profile.ReadStamp(number, app::StampDefaults::LineEditor);
     record_.stype = app::kLineStamp;
     CreateCommonControls(kRowShift);
+    CreateOpacityControls(125);
     CreateControls();
     FillControls();
     FinishFilling();

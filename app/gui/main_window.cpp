@@ -61,6 +61,9 @@ QString LockedDetails()
     return QObject::tr("no password given opens it: right-click the row, Enter Open Password");
 }
 
+// The Details of a row whose file already carries stamps of ours.
+QString StampedBeforeDetails() { return QObject::tr("stamped before: it carries stamps of an earlier run"); }
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -293,11 +296,11 @@ bool MainWindow::AddPdfFile(const QString &path)
     entry.path = filePath;
     entry.password = defaultPassword_;
     entry.pageCount = locked ? 0 : probe.pageCount;
+    entry.stampedBefore = probe.stampedBefore;
     const int row = fileList_->AppendRow(std::move(entry), path, SizeText(bytes),
                                          QString::number(locked ? 0 : probe.pageCount),
                                          locked ? FromUtf8(app::kStatusIncorrectPassword) : FromUtf8(app::kStatusReady));
-    if (locked)
-        fileList_->SetDetails(row, LockedDetails());
+    fileList_->SetDetails(row, InitialDetails(row));
     fileList_->SelectOnly(row);
     return true;
 }
@@ -517,9 +520,10 @@ void MainWindow::OnEnterOpenPassword()
     }
     entry.password = typed;
     entry.pageCount = probe.pageCount;
+    entry.stampedBefore = probe.stampedBefore;
     fileList_->SetCell(row, FileListView::kPagesColumn, QString::number(probe.pageCount));
     fileList_->SetCell(row, FileListView::kStatusColumn, FromUtf8(app::kStatusReady));
-    fileList_->SetDetails(row, QString());
+    fileList_->SetDetails(row, InitialDetails(row));
 }
 
 void MainWindow::OnViewOriginalFile()
@@ -589,13 +593,15 @@ void MainWindow::OnStartOrStop()
                                     "Settings, on the Stamp List page."));
         return;
     }
+    bool skipStampedBefore = false;
+    if (!AskAboutStampedBefore(&skipStampedBefore))
+        return;
     mode_ = modeCombo_->currentIndex();
 
     // What this run does shows from the start: the last run's results go.
     for (int row = 0; row < fileList_->RowCount(); ++row) {
         fileList_->SetCell(row, FileListView::kStatusColumn, InitialStatus(row));
-        fileList_->SetDetails(row, fileList_->Entries()[static_cast<std::size_t>(row)].pageCount == 0 ? LockedDetails()
-                                                                                                     : QString());
+        fileList_->SetDetails(row, InitialDetails(row));
     }
     runNotes_.clear();
     counts_ = RunCounts{};
@@ -610,6 +616,7 @@ void MainWindow::OnStartOrStop()
     settings.stamps = stamps_;
     settings.stepPause = std::chrono::milliseconds(200);
     settings.temporaryFolder = ToPath(temporaryFolder_);
+    settings.skipStampedBefore = skipStampedBefore;
 
     startButton_->setIcon(StopIcon());
     startButton_->setText(tr("Stop Stamping"));
@@ -666,6 +673,9 @@ void MainWindow::OnFileDone(int row, int outcome, const QString &reason, const Q
     switch (static_cast<app::FileOutcome>(outcome)) {
     case app::FileOutcome::Succeeded:
         ++counts_.stamped;
+        // The listed file itself now carries our stamps (the folder mode stamped a copy).
+        if (mode_ != kCopyToFolderMode && row >= 0 && row < fileList_->RowCount())
+            fileList_->Entry(row).stampedBefore = true;
         break;
     case app::FileOutcome::Failed:
         ++counts_.failed;
@@ -693,6 +703,42 @@ QString MainWindow::InitialStatus(int row) const
     const bool locked = row >= 0 && static_cast<std::size_t>(row) < entries.size() &&
                         entries[static_cast<std::size_t>(row)].pageCount == 0;
     return FromUtf8(locked ? app::kStatusIncorrectPassword : app::kStatusReady);
+}
+
+QString MainWindow::InitialDetails(int row) const
+{
+    const std::vector<app::FileEntry> &entries = fileList_->Entries();
+    if (row < 0 || static_cast<std::size_t>(row) >= entries.size())
+        return {};
+    const app::FileEntry &entry = entries[static_cast<std::size_t>(row)];
+    if (entry.pageCount == 0)
+        return LockedDetails();
+    return entry.stampedBefore ? StampedBeforeDetails() : QString();
+}
+
+bool MainWindow::AskAboutStampedBefore(bool *skip)
+{
+    *skip = false;
+    int stampedBefore = 0;
+    for (const app::FileEntry &entry : fileList_->Entries())
+        stampedBefore += entry.pageCount > 0 && entry.stampedBefore ? 1 : 0;
+    if (stampedBefore == 0)
+        return true;
+    const QString text = stampedBefore == 1
+                             ? tr("One file in the list already carries stamps of an earlier run.")
+                             : tr("%1 files in the list already carry stamps of an earlier run.").arg(stampedBefore);
+    QMessageBox box(QMessageBox::Question, tr("Corvane Plattero"), text, QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Stamp them again, or leave them as they are and stamp the others?"));
+    QPushButton *again = box.addButton(tr("Stamp Again"), QMessageBox::AcceptRole);
+    QPushButton *skipThem = box.addButton(tr("Skip Them"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(skipThem);
+    box.exec();
+    if (box.clickedButton() == skipThem) {
+        *skip = true;
+        return true;
+    }
+    return box.clickedButton() == again;
 }
 
 void MainWindow::BringToFront()

@@ -105,6 +105,10 @@ private:
     void ShowNotice(const QString &text, const QString &whole);
     // The row's text before any run: "Ready", or "Incorrect password" for a locked file.
     QString InitialStatus(int row) const;
+    // The row's Details before any run: how to open a locked file, or that it was stamped before.
+    QString InitialDetails(int row) const;
+    // Asks once whether files stamped before are stamped again; false when the run is cancelled.
+    bool AskAboutStampedBefore(bool *skip);
 
     app::Profile profile_;
     app::Secret defaultPassword_;

@@ -7,8 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSlider>
+
+#include <algorithm>
 
 namespace gui {
 
@@ -22,6 +26,16 @@ QComboBox *DropDownList(QWidget *parent, const QStringList &items)
     auto *combo = new QComboBox(parent);
     combo->addItems(items);
     return combo;
+}
+
+// Grey bars where a page's lines of text would be: a stamp that lets the page show through,
+// or a picture's transparent parts, show them.
+void PaintPageLines(QPainter &painter, const QSize &frame)
+{
+    const int margin = std::max(4, frame.width() / 12);
+    const int step = std::max(6, frame.height() / 24);
+    for (int y = margin; y + step / 2 < frame.height() - margin; y += step)
+        painter.fillRect(margin, y, frame.width() - 2 * margin, std::max(2, step / 3), QColor(0xc8, 0xc8, 0xc8));
 }
 
 } // namespace
@@ -73,7 +87,11 @@ void StampEditor::CreateCommonControls(int rowShift)
     preview_ = new PreviewFrame(this);
     preview_->setObjectName(QStringLiteral("preview"));
     units_.Place(preview_, 5, 25, 135, 195);
-    preview_->SetPainter([this](QPainter &painter, const QSize &frame) { PaintPreview(painter, frame); });
+    preview_->SetPainter([this](QPainter &painter, const QSize &frame) {
+        PaintPageLines(painter, frame);
+        painter.setOpacity(std::clamp(record_.sopacity, 0, 100) / 100.0);
+        PaintPreview(painter, frame);
+    });
 
     AddLabel(tr("Name"), 5, 12, 25);
     nameField_ = new QLineEdit(this);
@@ -128,6 +146,26 @@ void StampEditor::CreateCommonControls(int rowShift)
     connect(positionCombo_, &QComboBox::currentIndexChanged, this, &StampEditor::Changed);
 }
 
+void StampEditor::CreateOpacityControls(int y, int x)
+{
+    AddLabel(tr("Opacity"), 155, y + 2, 45);
+    opacitySlider_ = new QSlider(Qt::Horizontal, this);
+    opacitySlider_->setObjectName(QStringLiteral("opacitySlider"));
+    opacitySlider_->setRange(0, 100);
+    opacitySlider_->setSingleStep(1);
+    opacitySlider_->setPageStep(10);
+    opacitySlider_->setToolTip(tr("100 % covers the page; less lets the page show through"));
+    units_.Place(opacitySlider_, x, y, 295 - x, 12);
+    opacityValue_ = new QLabel(this);
+    opacityValue_->setObjectName(QStringLiteral("opacityValue"));
+    opacityValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    units_.Place(opacityValue_, 300, y, 30, 12);
+    connect(opacitySlider_, &QSlider::valueChanged, this, [this](int value) {
+        opacityValue_->setText(tr("%1 %").arg(value));
+        Changed();
+    });
+}
+
 void StampEditor::FillCommonControls(const QString &addName)
 {
     const bool edit = mode_ == EditorMode::Edit;
@@ -137,6 +175,11 @@ void StampEditor::FillCommonControls(const QString &addName)
     rotateField_->setText(edit ? FromUtf8(record_.srotate) : QStringLiteral("0"));
     offsetXField_->setText(edit ? FromUtf8(record_.soffx) : QStringLiteral("0"));
     offsetYField_->setText(edit ? FromUtf8(record_.soffy) : QStringLiteral("0"));
+    if (opacitySlider_) {
+        const int opacity = edit ? std::clamp(record_.sopacity, 0, 100) : 100;
+        opacitySlider_->setValue(opacity);
+        opacityValue_->setText(tr("%1 %").arg(opacity));
+    }
 }
 
 void StampEditor::TakeControls()
@@ -147,6 +190,8 @@ void StampEditor::TakeControls()
     record_.srotate = ToUtf8(rotateField_->text());
     record_.soffx = ToUtf8(offsetXField_->text());
     record_.soffy = ToUtf8(offsetYField_->text());
+    if (opacitySlider_)
+        record_.sopacity = opacitySlider_->value();
 }
 
 void StampEditor::Changed()

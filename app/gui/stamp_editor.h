@@ -1,5 +1,6 @@
 // What the three stamp editors share: the name, position, rotation, offsets (negative ones move
-// left and up) and layer, the preview, and OK and Cancel. An editor works on one stamp number of the profile: in edit mode
+// left and up), layer and opacity, the preview (the stamp over grey lines that stand for the
+// page's text, so that what shows through can be seen), and OK and Cancel. An editor works on one stamp number of the profile: in edit mode
 // it reads that section when it opens; "OK" writes the keys of its stamp type (and, in add mode,
 // creates the stamp first); "Cancel" writes nothing.
 #pragma once
@@ -13,6 +14,7 @@
 
 class QComboBox;
 class QLabel;
+class QSlider;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +38,8 @@ public:
     QLineEdit *offsetXField() const { return offsetXField_; }
     QLineEdit *offsetYField() const { return offsetYField_; }
     QComboBox *layerCombo() const { return layerCombo_; }
+    QSlider *opacitySlider() const { return opacitySlider_; }
+    QLabel *opacityValue() const { return opacityValue_; }
     QPushButton *okButton() const { return okButton_; }
     PreviewFrame *preview() const { return preview_; }
 
@@ -49,6 +53,8 @@ protected:
     // line editor.
     void CreateCommonControls(int rowShift);
     void FillCommonControls(const QString &name);
+    // The opacity slider (0 to 100 %) from x to the value beside it, on the row at y dialog units.
+    void CreateOpacityControls(int y, int x = 200);
     // A label left of a control, in dialog units; y is two units below the control's top.
     QLabel *AddLabel(const QString &text, int x, int y, int width);
     // An edit field that takes at most three digits.
@@ -84,6 +90,8 @@ private:
     QLineEdit *offsetXField_ = nullptr;
     QLineEdit *offsetYField_ = nullptr;
     QComboBox *layerCombo_ = nullptr;
+    QSlider *opacitySlider_ = nullptr;
+    QLabel *opacityValue_ = nullptr;
     QPushButton *okButton_ = nullptr;
     PreviewFrame *preview_ = nullptr;
 };

@@ -82,6 +82,7 @@ TextStampEditor::TextStampEditor(app::Profile &profile, int number, EditorMode m
         record_ = profile.ReadStamp(number, app::StampDefaults::TextEditor);
     record_.stype = app::kTextStamp;
     CreateCommonControls(0);
+    CreateOpacityControls(122, 215);
     CreateControls();
     FillControls();
     FinishFilling();

@@ -400,7 +400,8 @@ TEST(BatchRunStampText, OnTheSelectedPages)
         Recorder recorder;
         app::BatchRun run(recorder);
         ASSERT_TRUE(run.Run(batch.files, settings));
-        EXPECT_EQ(recorder.Last(0), "Succeed.") << "even a range that does not parse";
+        // A range that does not parse selects no page: the file is left as it was and says so.
+        EXPECT_EQ(recorder.Last(0), c.pages.empty() ? "Nothing stamped." : "Succeed.") << c.custom;
         batch_checks::ExpectStampTextOnPages(batch.files[0].path, "PLATTEROMARK", c.pages, 4);
     }
 }

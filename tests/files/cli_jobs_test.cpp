@@ -97,7 +97,7 @@ TEST(CliJobs, FailuresAmongTheFilesAreReported)
     const std::vector<std::string> expected = {
         (in / good[0]).string() + ": Succeed.",
         readOnly.string() + ": Failed. (it cannot be opened for stamping: it is read-only)",
-        (in / "notes.txt").string() + ": Failed. (not a PDF document that can be opened)",
+        (in / "notes.txt").string() + ": Failed. (it is not a PDF document: it does not begin with a PDF header)",
         (in / good[1]).string() + ": Succeed.",
         locked.string() + ": Incorrect password (it needs a password: give it with --password-file FILE or PLATTERO_PASSWORD)",
         (in / good[2]).string() + ": Succeed.",

@@ -183,7 +183,7 @@ TEST(CliStamp, NamedFileThatIsNoPdfDocument)
     EXPECT_EQ(result.exitCode, 1);
     const auto lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 2u) << result.out;
-    EXPECT_EQ(lines[0], (in / "notes.txt").string() + ": Failed. (not a PDF document that can be opened)");
+    EXPECT_EQ(lines[0], (in / "notes.txt").string() + ": Failed. (it is not a PDF document: it does not begin with a PDF header)");
     EXPECT_EQ(lines[1], (in / kDocuments[1]).string() + ": Succeed. -> " + (out / kDocuments[1]).string());
     EXPECT_TRUE(Contains(result.err, "Stamped 1 of 2 files.")) << result.err;
 }
@@ -198,6 +198,38 @@ TEST(CliStamp, QuietPrintsNothingButStillStamps)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     ExpectStampedUpdateOf(in / kDocuments[1], in.original[kDocuments[1]]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliStamp, NothingStampedAndNotesAreSaid)
+{
+    Home home;
+    TempDir dir;
+    const auto one = WritePlainPdf(dir.path(), "one.pdf");
+    const auto three = WritePlainPdf(dir.path(), "three.pdf", 3);
+    const std::string oneBytes = ReadFile(one);
+
+    // Even pages: none in a one-page document.
+    auto result = RunCli(home, {"--text", "Noted", "--mode", "overwrite", "--pages", "even", one.string(),
+                                three.string()});
+    EXPECT_EQ(result.exitCode, 1) << "not every file was stamped\n" << result.out << result.err;
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 2u) << result.out;
+    EXPECT_EQ(lines[0], one.string() + ": Nothing stamped. (the page selection holds none of the document's 1 page, "
+                                       "so nothing was stamped)");
+    EXPECT_EQ(lines[1], three.string() + ": Succeed.");
+    EXPECT_EQ(ReadFile(one), oneBytes);
+
+    // The next run on the stamped file notes that it was stamped before, and a range past its end.
+    result = RunCli(home, {"--text", "Again", "--mode", "overwrite", "--pages", "3-9", three.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.err, "note: " + three.string() +
+                                         ": stamped before: it already carried stamps of an earlier run; the page "
+                                         "range names page 9, but the document has 3 pages"))
+        << result.err;
 }
 
 } // namespace

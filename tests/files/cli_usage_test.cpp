@@ -20,7 +20,7 @@ TEST(CliUsage, Help)
         EXPECT_EQ(result.exitCode, 0);
         for (const char *topic : {"Usage: plattero-cli", "--mode", "overwrite", "backup", "folder", "--output",
                                   "--pages", "--profile", "--text", "--font", "--size", "--color", "--position",
-                                  "bottom-right", "--rotate", "--offset", "--underlay", "--password-file",
+                                  "bottom-right", "--rotate", "--offset", "--underlay", "--opacity", "--password-file",
                                   "PLATTERO_PASSWORD", "--quiet", "Exit status"})
             EXPECT_TRUE(Contains(result.out, topic)) << topic;
     }
@@ -58,6 +58,9 @@ TEST(CliUsage, ErrorsSayWhatToDoAndTouchNothing)
         {{"--text", "X", "--offset", "5", file}, "--offset 20,10"},
         {{"--text", "X", "--size", "0", file}, "--size 24"},
         {{"--text", "X", "--rotate", "ninety", file}, "--rotate 45"},
+        {{"--text", "X", "--opacity", "140", file}, "--opacity 40"},
+        {{"--text", "X", "--opacity", "-1", file}, "from 0 (invisible) to 100 (opaque)"},
+        {{"--text", "X", "--opacity", "half", file}, "--opacity 40"},
         {{"--font", "Courier", file}, "add --text TEXT"},
         {{"--underlay", file}, "add --text TEXT"},
         {{"--text", "X", "--mode", "overwrite", "--output", output, file}, "--output only applies to --mode folder"},

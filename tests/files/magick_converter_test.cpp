@@ -1,9 +1,10 @@
 // The picture converter of image stamps: pictures of every listed format made with
-// ImageMagick are turned into 24-bit baseline JPEG files of quality 85 that look like them;
-// Targa files stand upright whichever corner their rows start from; transparency is laid
-// on white; names are taken literally; EMF and malformed pictures are refused. Through
-// plattero-cli, a profile's picture stamp lands on the page and its converted file is gone
-// when the run ends.
+// ImageMagick are turned into files the engine reads that look like them (JPEG files as they
+// are, drawings as lossless PNG, other photographs as 24-bit baseline JPEG of quality 85);
+// Targa files stand upright whichever corner their rows start from; transparency is kept or
+// laid on white as asked; metafiles become vector PDF pages; names are taken literally;
+// malformed pictures are refused. Through plattero-cli, a profile's picture stamp lands on
+// the page and its converted file is gone when the run ends.
 #include "app/core/magick_image_converter.h"
 #include "tests/files/cli_program.h"
 #include "tests/files/images_pictures.h"
@@ -112,7 +113,7 @@ struct FormatCase {
     bool grey = false;
 };
 
-TEST(MagickConverter, EveryListedFormatBecomesA24BitJpegThatLooksLikeThePicture)
+TEST(MagickConverter, EveryListedFormatBecomesAFileTheEngineReadsThatLooksLikeThePicture)
 {
     const FormatCase cases[] = {
         {"picture.png", {}, "PNG24:"},
@@ -147,10 +148,22 @@ TEST(MagickConverter, EveryListedFormatBecomesA24BitJpegThatLooksLikeThePicture)
         EXPECT_EQ(result.size.width, kWidth);
         EXPECT_EQ(result.size.height, kHeight);
 
-        const JpegFacts facts = FactsOf(target);
-        EXPECT_TRUE(facts.baseline);
-        EXPECT_EQ(facts.components, 3) << "24 bits per pixel";
-        EXPECT_EQ(facts.quality, "85");
+        const std::string name = c.file;
+        const bool jpegSource = name.ends_with(".jpg") || name.ends_with(".jpeg");
+        const bool jpeg2000 = name.ends_with(".jp2") || name.ends_with(".j2k") || name.ends_with(".jpc");
+        if (jpegSource) {
+            EXPECT_EQ(result.kind, app::ConvertedKind::Jpeg);
+            EXPECT_EQ(ReadFile(target), ReadFile(source)) << "a JPEG file is handed on as it is";
+        } else if (result.kind == app::ConvertedKind::Jpeg) {
+            EXPECT_TRUE(jpeg2000) << "only photographs become JPEG";
+            const JpegFacts facts = FactsOf(target);
+            EXPECT_TRUE(facts.baseline);
+            EXPECT_EQ(facts.components, 3) << "24 bits per pixel";
+            EXPECT_EQ(facts.quality, "85");
+        } else {
+            EXPECT_EQ(result.kind, app::ConvertedKind::Png) << "drawings are kept losslessly";
+            EXPECT_EQ(ReadFile(target).substr(0, 4), "\x89PNG");
+        }
 
         const auto converted = images_testing::DecodeWithImageMagick(target.string());
         ASSERT_TRUE(converted);
@@ -178,10 +191,10 @@ TEST(MagickConverter, EveryListedFormatBecomesA24BitJpegThatLooksLikeThePicture)
     }
 }
 
-TEST(MagickConverter, TransparencyIsLaidOnWhite)
+TEST(MagickConverter, TransparencyIsKeptOrLaidOnWhite)
 {
     app::MagickImageConverter converter;
-    for (const char *name : {"clear.png", "clear.gif", "clear.tga"}) {
+    for (const char *name : {"clear.png", "clear.gif", "clear.tga", "clear.webp"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         const auto source = dir / name;
@@ -189,30 +202,44 @@ TEST(MagickConverter, TransparencyIsLaidOnWhite)
         ASSERT_TRUE(images_testing::Convert({"-size", "64x48", "xc:none", "-fill", "#FF0000", "-draw",
                                              "rectangle 0,0 31,47", std::string(name).ends_with(".png") ? "PNG32:" + source.string()
                                                                                                          : source.string()}));
-        const auto target = dir / "stamp.jpg";
-        ASSERT_EQ(converter.Convert(source, target).outcome, ConversionOutcome::Converted);
+        const auto target = dir / "stamp.png";
+        app::PictureOptions onWhite;
+        onWhite.keepTransparency = false;
+        ASSERT_EQ(converter.Convert(source, target, onWhite).outcome, ConversionOutcome::Converted);
         const auto converted = images_testing::DecodeWithImageMagick(target.string());
         ASSERT_TRUE(converted);
         EXPECT_TRUE(Near(DecodedAt(*converted, 12, 24), kRed, 40)) << Show(DecodedAt(*converted, 12, 24));
         EXPECT_TRUE(Near(DecodedAt(*converted, 52, 24), kWhite, 12)) << Show(DecodedAt(*converted, 52, 24));
+        EXPECT_EQ(RunProgram({"identify", "-format", "%A", target.string()}).output, "False");
+
+        // Kept by default: the right half stays clear.
+        const auto kept = converter.Convert(source, target);
+        ASSERT_EQ(kept.outcome, ConversionOutcome::Converted) << kept.message;
+        EXPECT_EQ(kept.kind, app::ConvertedKind::Png);
+        const auto alpha = RunProgram({"convert", target.string(), "-alpha", "extract", "-format",
+                                       "%[fx:p{12,24}] %[fx:p{52,24}]", "info:"});
+        EXPECT_EQ(alpha.output, "1 0") << "opaque left, clear right";
     }
 }
 
+// A Windows metafile becomes a one-page PDF file of its size in points, drawn as vectors.
 TEST(MagickConverter, WindowsMetafile)
 {
     TempDir dir;
     const auto source = dir / "drawing.WMF";
     WriteFile(source, Metafile());
-    const auto target = dir / "stamp.jpg";
+    const auto target = dir / "stamp.pdf";
     app::MagickImageConverter converter;
     const auto result = converter.Convert(source, target);
     ASSERT_EQ(result.outcome, ConversionOutcome::Converted) << result.message;
+    EXPECT_EQ(result.kind, app::ConvertedKind::Pdf);
     EXPECT_EQ(result.size.width, kWidth);
     EXPECT_EQ(result.size.height, kHeight);
-    const auto converted = images_testing::DecodeWithImageMagick(target.string());
-    ASSERT_TRUE(converted);
-    EXPECT_TRUE(Near(DecodedAt(*converted, 12, 10), kRed, 40)) << Show(DecodedAt(*converted, 12, 10));
-    EXPECT_TRUE(Near(DecodedAt(*converted, 50, 36), kBlue, 40)) << Show(DecodedAt(*converted, 50, 36));
+    EXPECT_EQ(PdfinfoPages(target), 1);
+    const auto page = stamp_pictures::Render(target, 1);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(Near(page->At(12, 10), kRed, 40)) << Show(page->At(12, 10));
+    EXPECT_TRUE(Near(page->At(50, 36), kBlue, 40)) << Show(page->At(50, 36));
 }
 
 TEST(MagickConverter, OutcomesOfPicturesThatAreNotDecoded)
@@ -238,7 +265,7 @@ TEST(MagickConverter, OutcomesOfPicturesThatAreNotDecoded)
         ConversionOutcome outcome;
     } cases[] = {
         {"notes.txt", ConversionOutcome::UnknownExtension},
-        {"picture.emf", ConversionOutcome::NotSupported},
+        {"picture.emf", ConversionOutcome::Undecodable}, // a header without a size
         {"garbage.png", ConversionOutcome::Undecodable},
         {"cut.png", ConversionOutcome::Undecodable},
         {"empty.gif", ConversionOutcome::Undecodable},
@@ -251,7 +278,7 @@ TEST(MagickConverter, OutcomesOfPicturesThatAreNotDecoded)
     app::MagickImageConverter converter;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        const auto target = dir / "stamp.jpg";
+        const auto target = dir / "stamp.converted";
         WriteFile(target, "");
         const auto result = converter.Convert(dir / c.file, target);
         EXPECT_EQ(result.outcome, c.outcome) << result.message;
@@ -260,12 +287,55 @@ TEST(MagickConverter, OutcomesOfPicturesThatAreNotDecoded)
             ASSERT_TRUE(size);
             EXPECT_EQ(size->width, kWidth);
             EXPECT_EQ(size->height, kHeight);
-            EXPECT_EQ(FactsOf(target).components, 3);
+            const auto converted = images_testing::DecodeWithImageMagick(target.string());
+            ASSERT_TRUE(converted);
+            EXPECT_TRUE(Near(DecodedAt(*converted, 16, 12), kRed, 40)) << Show(DecodedAt(*converted, 16, 12));
         } else {
             EXPECT_FALSE(size);
             EXPECT_FALSE(result.message.empty());
             EXPECT_EQ(ReadFile(target), "") << "nothing is written";
         }
+    }
+}
+
+// A PDF picture is copied with its header first and checked for the page asked for.
+TEST(MagickConverter, PdfPictures)
+{
+    TempDir dir;
+    const std::string pdf = PlainPdf(2);
+    WriteFile(dir / "two.pdf", pdf);
+    WriteFile(dir / "junk-first.pdf", "written by a mail program\n" + pdf);
+    WriteFile(dir / "notes.pdf", "not a PDF file at all");
+    const struct {
+        const char *file;
+        int page;
+        ConversionOutcome outcome;
+        const char *says; // in the message when it is refused
+    } cases[] = {
+        {"two.pdf", 2, ConversionOutcome::Converted, ""},
+        {"junk-first.pdf", 1, ConversionOutcome::Converted, ""},
+        {"two.pdf", 3, ConversionOutcome::Undecodable, "has no page 3 (it has 2)"},
+        {"notes.pdf", 1, ConversionOutcome::Undecodable, "no header"},
+    };
+    app::MagickImageConverter converter;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
+        const auto target = dir / "stamp.converted";
+        WriteFile(target, "");
+        app::PictureOptions options;
+        options.page = c.page;
+        const auto result = converter.Convert(dir / c.file, target, options);
+        EXPECT_EQ(result.outcome, c.outcome) << result.message;
+        if (c.outcome != ConversionOutcome::Converted) {
+            EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
+            EXPECT_EQ(ReadFile(target), "") << "nothing is left for the engine";
+            continue;
+        }
+        EXPECT_EQ(result.kind, app::ConvertedKind::Pdf);
+        EXPECT_EQ(result.page, c.page);
+        EXPECT_EQ(ReadFile(target).substr(0, 5), "%PDF-");
+        EXPECT_EQ(result.size.width, 595); // A4
+        EXPECT_EQ(result.size.height, 842);
     }
 }
 
@@ -285,7 +355,8 @@ TEST(MagickConverter, ExtensionsAndSignatures)
         {"a.j2c", app::PictureFormat::Jpeg2000CodeStream}, {"a.JPC", app::PictureFormat::Jpeg2000CodeStream},
         {"a.pnm", app::PictureFormat::ByContent},  {"a.ppm", app::PictureFormat::ByContent},
         {"a.pgm", app::PictureFormat::ByContent},  {"a.pbm", app::PictureFormat::None},
-        {"a.webp", app::PictureFormat::None},      {"jpg", app::PictureFormat::None},
+        {"a.webp", app::PictureFormat::Webp},      {"a.svg", app::PictureFormat::Svg},
+        {"a.PDF", app::PictureFormat::Pdf},        {"jpg", app::PictureFormat::None},
         {"a.jpg.txt", app::PictureFormat::None},
     };
     for (const auto &c : extensions)
@@ -308,7 +379,10 @@ TEST(MagickConverter, ExtensionsAndSignatures)
         {"\xFF\x4F\xFF\x51", app::PictureFormat::Jpeg2000CodeStream},
         {"P6\n64 48\n255\n", app::PictureFormat::Pnm},
         {std::string("\x0A\x05\x01\x08", 4), app::PictureFormat::Pcx},
-        {"<svg xmlns=", app::PictureFormat::None},
+        {"<svg xmlns=", app::PictureFormat::Svg},
+        {"\xEF\xBB\xBF <?xml version", app::PictureFormat::Svg},
+        {"%PDF-1.7", app::PictureFormat::Pdf},
+        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), app::PictureFormat::Webp},
         {"%!PS-Adobe", app::PictureFormat::None},
         {"push graphic-context", app::PictureFormat::None},
         {"", app::PictureFormat::None},
@@ -318,8 +392,8 @@ TEST(MagickConverter, ExtensionsAndSignatures)
 }
 
 // The profile's picture stamp through plattero-cli: converted, drawn where its position
-// says, and the converted file removed when the document is done; an EMF picture is left
-// out while the line stamp after it is drawn.
+// says, and the converted file removed when the document is done; an EMF picture without a
+// size is left out while the line stamp after it is drawn.
 TEST(MagickConverter, PictureStampsThroughTheCommandLine)
 {
     cli_program::Home home;

@@ -125,12 +125,12 @@ TEST(PageRewriteDetails, ContentOrderAroundAReferencedStream)
     TempDir dir;
     auto file = CopyCorpusFile("libreoffice-writer-simple.pdf", dir.path());
     StampPages(file, {1}, RedSquare);
-    // q-stream, old content, Q-stream, the stamp, the empty stream opened after it.
+    // q-stream, old content, Q-stream, the stamp (no empty stream after it).
     std::string page = MutoolShow(file, "trailer/Root/Pages/Kids/1");
     std::smatch contents;
-    ASSERT_TRUE(std::regex_search(page, contents, std::regex("/Contents \\[ ([^\\]]*)\\]")));
+    ASSERT_TRUE(std::regex_search(page, contents, std::regex("/Contents \\[ ?([^\\]]*)\\]")));
     std::string list = contents[1];
-    EXPECT_EQ(CountMatches(list, " R"), 5);
+    EXPECT_EQ(CountMatches(list, " R"), 4) << list;
     EXPECT_EQ(QpdfCheck(file), 0);
 
     // With an underlay stamp the stamp's stream comes right after the q-stream.

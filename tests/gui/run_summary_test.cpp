@@ -7,6 +7,7 @@
 #include "app/gui/password_dialog.h"
 #include "tests/gui/gui_fixture.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -183,9 +184,9 @@ TEST_F(RunSummaryTest, FilesThatCannotBeListedAreNamedWithTheirReason)
     auto window = OpenWith({Path("notes.txt"), PlainFile("a.pdf"), Path("folder.pdf")});
     EXPECT_EQ(window->fileList()->RowCount(), 1);
     EXPECT_EQ(Summary(window.get()),
-              "2 files not added: notes.txt: not a PDF document that can be opened; folder.pdf: not a file");
+              "2 files not added: notes.txt: it is not a PDF document: it does not begin with a PDF header; folder.pdf: not a file");
     EXPECT_EQ(SummaryTip(window.get()),
-              "Not added:\nnotes.txt: not a PDF document that can be opened\nfolder.pdf: not a file");
+              "Not added:\nnotes.txt: it is not a PDF document: it does not begin with a PDF header\nfolder.pdf: not a file");
 
     // An add where every file is listed says nothing new.
     window->findChild<QLabel *>("summaryLabel")->clear();
@@ -225,6 +226,85 @@ TEST_F(RunSummaryTest, APasswordThatOpensNothingIsNamedAndChangesNothing)
     }
     EXPECT_EQ(list->Cell(0, FileListView::kStatusColumn), "Ready");
     EXPECT_EQ(Details(list, 0), "") << "nothing left to say once it opens";
+}
+
+TEST_F(RunSummaryTest, FilesStampedBeforeAreMarkedAndTheRunAsksOnce)
+{
+    AddStamp(true);
+    Profile().Ini().WriteInt("Set", "mode", static_cast<int>(app::OutputMode::InPlace));
+    const QString first = PlainFile("first.pdf");
+    const QString second = PlainFile("second.pdf");
+    auto window = OpenWith({first, second});
+    FileListView *list = window->fileList();
+    auto *start = window->findChild<QToolButton *>("startButton");
+    EXPECT_EQ(Details(list, 0), "");
+
+    // The first run stamps both in place without asking.
+    Click(start);
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+    ASSERT_EQ(Statuses(list), (QStringList{"Succeed.", "Succeed."}));
+
+    // A file added now is marked; the next run asks once, for all of them.
+    const QString third = PlainFile("third.pdf");
+    window->AddFiles({QFile::decodeName((temp_.path() / "first.pdf").c_str()), third});
+    EXPECT_EQ(list->RowCount(), 3) << "first.pdf is listed already";
+    const auto answer = [](const QString &button, int stampedBefore = 2) {
+        return std::make_unique<ModalAnswerer>([button, stampedBefore](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(),
+                      QString("%1 files in the list already carry stamps of an earlier run.").arg(stampedBefore));
+            for (QAbstractButton *choice : box->buttons()) {
+                if (QString(choice->text()).remove(QLatin1Char('&')) == button)
+                    Click(choice);
+            }
+        });
+    };
+    {
+        auto cancel = answer("Cancel");
+        Click(start);
+        EXPECT_EQ(cancel->Answered(), 1);
+    }
+    EXPECT_FALSE(window->RunActive()) << "Cancel starts no run";
+    EXPECT_EQ(Statuses(list), (QStringList{"Succeed.", "Succeed.", "Ready"}));
+
+    const std::string once = testing_support::ReadFile(temp_.path() / "first.pdf");
+    {
+        auto skip = answer("Skip Them");
+        Click(start);
+        EXPECT_EQ(skip->Answered(), 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+    EXPECT_EQ(Statuses(list), (QStringList{"Skipped.", "Skipped.", "Succeed."}));
+    EXPECT_EQ(testing_support::ReadFile(temp_.path() / "first.pdf"), once);
+    EXPECT_EQ(Summary(window.get()), "Done: 1 stamped, 0 failed, 2 skipped");
+    EXPECT_TRUE(Details(list, 0).contains("earlier run")) << Details(list, 0).toStdString();
+
+    {
+        auto again = answer("Stamp Again", 3); // third.pdf was stamped in place by the last run
+        Click(start);
+        EXPECT_EQ(again->Answered(), 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+    EXPECT_EQ(Statuses(list), (QStringList{"Succeed.", "Succeed.", "Succeed."}));
+    EXPECT_TRUE(Details(list, 2).startsWith("stamped before")) << Details(list, 2).toStdString();
+    EXPECT_NE(testing_support::ReadFile(temp_.path() / "first.pdf"), once);
+}
+
+TEST_F(RunSummaryTest, AFileWithNoPageInTheSelectionSaysNothingWasStamped)
+{
+    AddStamp(true);
+    Profile().Ini().WriteInt("Set", "psel", static_cast<int>(app::PageSelection::Even));
+    auto window = OpenWith({PlainFile("one.pdf"), PlainFile("two.pdf", 2)});
+    FileListView *list = window->fileList();
+    Click(window->findChild<QToolButton *>("startButton"));
+    ASSERT_TRUE(WaitFor([&] { return !window->RunActive(); }));
+    EXPECT_EQ(Statuses(list), (QStringList{"Nothing stamped.", "Succeed."}));
+    EXPECT_TRUE(Details(list, 0).startsWith("the page selection holds none of the document's 1 page"))
+        << Details(list, 0).toStdString();
+    EXPECT_EQ(Summary(window.get()), "Done: 1 stamped, 0 failed, 1 skipped");
+    EXPECT_TRUE(std::filesystem::exists(out_ / "two.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(out_ / "one.pdf"));
 }
 
 } // namespace

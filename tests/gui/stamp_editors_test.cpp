@@ -114,7 +114,7 @@ TEST_F(StampEditorTest, TextEditorAddModeDefaultsAndTheKeysItWrites)
     const std::vector<std::string> expected = {
         "scheck=1", "stype=0", "sname=Text Stamp", "stext=Page", "sact=0", "sfont=0", "safont=Times-Roman",
         "syfont=" + editor->Record().syfont, "sfsize=24", "sfcolor=255", "soutline=1", "salign=1", "sembed=1", "spos=1",
-        "soverlay=1", "srotate=0", "soffx=15", "soffy=0"};
+        "soverlay=1", "srotate=0", "soffx=15", "soffy=0", "sopacity=100"};
     EXPECT_EQ(SectionLines("st0"), expected);
 }
 
@@ -271,8 +271,8 @@ TEST_F(StampEditorTest, ImageEditorRefusesAnEmptyPathAndWritesALink)
 
     const std::vector<std::string> expected = {
         "scheck=1", "stype=1", "sname=Image Stamp", "stext=" + Path("logo.png").toStdString(), "sact=1",
-        "slink=https://corvane.example/", "sicus=1", "simgw=120", "simgh=0", "spos=0", "soverlay=0",
-        "srotate=0", "soffx=0", "soffy=0"};
+        "slink=https://corvane.example/", "sicus=1", "simgw=120", "simgh=0", "skeepalpha=1", "spage=1", "spos=0", "soverlay=0",
+        "srotate=0", "soffx=0", "soffy=0", "sopacity=100"};
     EXPECT_EQ(SectionLines("st0"), expected);
 
     // Back to "None": the field empties, only sact is written, the link stays in the profile.
@@ -364,7 +364,7 @@ TEST_F(StampEditorTest, LineEditorWritesItsKeysAndATypedScaleJoinsTheListOnReope
     EXPECT_EQ(Key("Set", "stCount"), "4");
     const std::vector<std::string> expected = {
         "scheck=1", "stype=2", "sname=Line Stamp", "slzoom=75", "slcolor=" + std::to_string(10 + 256 * 20 + 65536 * 30),
-        "slw=3", "slwoh=1", "spos=0", "soverlay=0", "srotate=0", "soffx=0", "soffy=0"};
+        "slw=3", "slwoh=1", "spos=0", "soverlay=0", "srotate=0", "soffx=0", "soffy=0", "sopacity=100"};
     EXPECT_EQ(SectionLines("st3"), expected);
 
     auto reopened = Open<gui::LineStampEditor>(3, EditorMode::Edit);

@@ -276,6 +276,36 @@ public:
     std::vector<std::filesystem::path> targets;
 };
 
+// sopacity reaches every kind of stamp, held within 0 .. 100.
+TEST(BatchStampRecords, OpacityOfEveryKind)
+{
+    const struct {
+        int sopacity;
+        int opacity;
+    } cases[] = {{100, 100}, {40, 40}, {0, 0}, {-5, 0}, {250, 100}};
+    for (const auto &c : cases) {
+        StampRecord s;
+        s.sopacity = c.sopacity;
+        engine::TextStampParams text;
+        engine::InitTextStampParams(text);
+        app::TextStampTexts textTexts;
+        app::FillTextStamp(s, textTexts, text);
+        engine::ImageStampParams image;
+        engine::InitImageStampParams(image);
+        app::ImageStampTexts imageTexts;
+        app::FillImageStamp(s, "/tmp/p.png", {10, 10}, imageTexts, image);
+        engine::LineStampParams line;
+        engine::InitLineStampParams(line);
+        app::FillLineStamp(s, line);
+        EXPECT_EQ(text.opacity, c.opacity) << c.sopacity;
+        EXPECT_EQ(image.opacity, c.opacity) << c.sopacity;
+        EXPECT_EQ(line.opacity, c.opacity) << c.sopacity;
+    }
+    engine::TextStampParams fresh;
+    engine::InitTextStampParams(fresh);
+    EXPECT_EQ(fresh.opacity, engine::kOpaque) << "the engine's default is opaque";
+}
+
 TEST(BatchStampJob, StampsInOrderWithTheirOwnPictures)
 {
     testing_support::TempDir temp;
@@ -332,6 +362,48 @@ TEST(BatchStampJob, StampsInOrderWithTheirOwnPictures)
     ASSERT_EQ(leftOut.size(), 1u);
     EXPECT_EQ(leftOut[0].stamp, 2u);
     EXPECT_NE(leftOut[0].reason.find("scan.bmp"), std::string::npos);
+}
+
+// The stamp's picture options reach the converter, and the page it answers is the page drawn.
+TEST(BatchStampJob, PictureOptionsAndThePageDrawn)
+{
+    class OptionsDecoder : public app::StampImageConverter {
+    public:
+        std::optional<app::ConvertedPicture> ConvertStampPicture(const std::filesystem::path &,
+                                                                 const std::filesystem::path &,
+                                                                 const app::PictureOptions &options) override
+        {
+            seen.push_back(options);
+            return app::ConvertedPicture{{100, 50}, options.page + 10};
+        }
+        std::optional<app::ImageSize> ConvertStampImage(const std::filesystem::path &,
+                                                        const std::filesystem::path &) override
+        {
+            return std::nullopt;
+        }
+        std::vector<app::PictureOptions> seen;
+    };
+    testing_support::TempDir temp;
+    StampRecord flat = Image();
+    flat.skeepalpha = 0;
+    flat.spage = 4;
+    StampRecord kept = Image();
+    kept.spage = -3; // read from a hand-edited file: taken as page 1
+    OptionsDecoder decoder;
+    std::vector<app::LeftOutStamp> leftOut;
+    engine::StampJob job;
+    {
+        app::PictureFiles pictures(temp.path());
+        app::FillStampJob(job, {flat, kept}, decoder, pictures, leftOut);
+    }
+    ASSERT_EQ(decoder.seen.size(), 2u);
+    EXPECT_FALSE(decoder.seen[0].keepTransparency);
+    EXPECT_EQ(decoder.seen[0].page, 4);
+    EXPECT_TRUE(decoder.seen[1].keepTransparency);
+    EXPECT_EQ(decoder.seen[1].page, 1);
+    ASSERT_EQ(job.stamps().size(), 2u);
+    EXPECT_EQ(job.stamps()[0].image->params.tiffPage, 14);
+    EXPECT_EQ(job.stamps()[1].image->params.tiffPage, 11);
 }
 
 TEST(BatchStampJob, DefaultDecoderLeavesImageStampsOut)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace {
@@ -205,7 +207,12 @@ TEST_F(ImageDrawing, OneImageObjectForEveryDrawingOfTheSameFile)
     std::size_t draws = 0;
     for (std::size_t at = written.find(Name(0)); at != std::string::npos; at = written.find(Name(0), at + 1))
         ++draws;
-    EXPECT_EQ(draws, 3u);
+    // The three drawings are the same bytes: one stream, named three times.
+    EXPECT_EQ(draws, 1u);
+    ASSERT_GE(w->page.streams.size(), 3u);
+    EXPECT_EQ(std::count_if(w->page.streams.begin(), w->page.streams.end(),
+                            [&](const auto &stream) { return stream.id == w->page.streams[0].id; }),
+              3);
     EXPECT_NE(written.find(Name(1)), std::string::npos);
 }
 

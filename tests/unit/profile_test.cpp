@@ -218,7 +218,7 @@ TEST_F(ProfileTest, CreatingATextStampWritesItsKeysInOrder)
     EXPECT_EQ(Text(), "[Set]\nstCount=1\n"
                       "[st0]\nscheck=1\nstype=0\nsname=Text Stamp\nstext=Stamp\nsact=0\n"
                       "sfont=0\nsafont=Times-Roman\nsyfont=\nsfsize=16\nsfcolor=255\nsoutline=0\nsalign=1\nsembed=1\n"
-                      "spos=0\nsoverlay=0\nsrotate=0\nsoffx=0\nsoffy=0\n");
+                      "spos=0\nsoverlay=0\nsrotate=0\nsoffx=0\nsoffy=0\nsopacity=100\n");
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new profile is private";
@@ -238,7 +238,7 @@ TEST_F(ProfileTest, SavingWritesOnlyTheTargetOfTheAction)
     ASSERT_TRUE(profile().SaveStamp(1, image));
     EXPECT_EQ(Text(), "[st1]\nslink=https://example.org/\nstopage=9\n"
                       "sname=Logo\nstext=/pictures/logo.png\nsact=1\nsicus=0\nsimgw=100\nsimgh=100\n"
-                      "spos=0\nsoverlay=0\nsrotate=0\nsoffx=0\nsoffy=0\n");
+                      "skeepalpha=1\nspage=1\nspos=0\nsoverlay=0\nsrotate=0\nsoffx=0\nsoffy=0\nsopacity=100\n");
 
     StampRecord text = TextStamp("Go");
     text.sact = app::kGoToPage;
@@ -269,7 +269,35 @@ TEST_F(ProfileTest, SavingALineStamp)
     line.soffy = "20";
     ASSERT_TRUE(profile().SaveStamp(0, line));
     EXPECT_EQ(Text(), "[st0]\nsname=Rule\nslzoom=75\nslcolor=65280\nslw=2\nslwoh=1\n"
-                      "spos=7\nsoverlay=1\nsrotate=90\nsoffx=10\nsoffy=20\n");
+                      "spos=7\nsoverlay=1\nsrotate=90\nsoffx=10\nsoffy=20\nsopacity=100\n");
+}
+
+// Opacity, transparency and the page of a PDF picture: missing keys keep what stamps always did
+// (opaque, transparency kept, page 1) for every reader; stored values are read and written back.
+TEST_F(ProfileTest, WatermarkKeys)
+{
+    Write("[Set]\nstCount=2\n[st0]\nscheck=1\nstype=1\n"
+          "[st1]\nscheck=1\nstype=1\nsOpacity=40\nskeepalpha=0\nspage=3\n");
+    for (StampDefaults reader : {StampDefaults::BatchRun, StampDefaults::StampList, StampDefaults::TextEditor,
+                                 StampDefaults::ImageEditor, StampDefaults::LineEditor}) {
+        const StampRecord missing = profile().ReadStamp(0, reader);
+        EXPECT_EQ(missing.sopacity, 100);
+        EXPECT_EQ(missing.skeepalpha, 1);
+        EXPECT_EQ(missing.spage, 1);
+    }
+    EXPECT_EQ(StampRecord().sopacity, 100) << "a record made in code is opaque too";
+    StampRecord stored = profile().ReadStamp(1, StampDefaults::ImageEditor);
+    EXPECT_EQ(stored.sopacity, 40);
+    EXPECT_EQ(stored.skeepalpha, 0);
+    EXPECT_EQ(stored.spage, 3);
+
+    stored.sopacity = 100; // back to opaque: written, not left at 40
+    stored.spage = 2;
+    ASSERT_TRUE(profile().SaveStamp(1, stored));
+    const StampRecord reread = profile().ReadStamp(1, StampDefaults::ImageEditor);
+    EXPECT_EQ(reread.sopacity, 100);
+    EXPECT_EQ(reread.skeepalpha, 0);
+    EXPECT_EQ(reread.spage, 2);
 }
 
 TEST_F(ProfileTest, UnknownTypesAndNumbersWriteNothing)
@@ -351,7 +379,7 @@ TEST_F(ProfileTest, DeletingRewritesEveryKeyWithTheStampListDefaults)
                       "stype=0\nstext=Stamp\nsact=0\nslink=http://www.\nstopage=1\nsfont=0\n"
                       "safont=Times-Roman\nsyfont=\nsfsize=16\nsfcolor=255\nsoutline=0\nsalign=0\nsicus=0\n"
                       "simgw=0\nsimgh=0\nslwoh=0\nslzoom=100\nslcolor=0\nslw=1\nspos=0\nsrotate=0\n"
-                      "soffx=0\nsoffy=0\nsoverlay=0\nsembed=1\n"
+                      "soffx=0\nsoffy=0\nsoverlay=0\nsopacity=100\nskeepalpha=1\nspage=1\nsembed=1\n"
                       "[st1]\nscheck=1\nsname=B\n");
 }
 

@@ -1,0 +1,61 @@
+#include "images/form_picture.h"
+
+#include "images/image_table.h"
+#include "platform/opened_file.h"
+#include "writer/import.h"
+#include "writer/resources.h"
+#include "writer/source_bytes.h"
+#include "writer/source_stream.h"
+#include "writer/writer.h"
+
+#include <PDFDoc.h>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace images {
+
+namespace {
+
+std::unique_ptr<PDFDoc> OpenPdf(const std::string &path)
+{
+    const int fd = platform::OpenRegularFileForReading(path);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto bytes = std::make_shared<writer::SourceBytes>(fd, st.st_size);
+    auto *stream = new writer::SourceStream(std::move(bytes), 0, true, st.st_size, Object(objNull));
+    auto doc = std::make_unique<PDFDoc>(stream);
+    if (!doc->isOk())
+        return nullptr;
+    return doc;
+}
+
+} // namespace
+
+std::optional<FormPicture> OpenFormPicture(writer::Writer *w, const std::string &path, int page)
+{
+    if (!writer::IsValid(w))
+        return std::nullopt;
+    ImageTable &table = TableOf(w);
+    for (const WrittenForm &form : table.forms) {
+        if (form.path == path && form.page == page && form.documentPrefix == w->resourcePrefix)
+            return FormPicture{form.xobjectIndex, form.width, form.height};
+    }
+    std::unique_ptr<PDFDoc> doc = OpenPdf(path);
+    if (!doc)
+        return std::nullopt;
+    const auto imported = writer::ImportPageAsForm(w, doc.get(), path, page);
+    if (!imported)
+        return std::nullopt;
+    const int entry = writer::AddFormXObject(w, imported->objectId);
+    table.forms.push_back({path, page, w->resourcePrefix, entry, imported->width, imported->height});
+    return FormPicture{entry, imported->width, imported->height};
+}
+
+} // namespace images
