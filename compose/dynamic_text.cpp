@@ -1,5 +1,7 @@
 #include "compose/dynamic_text.h"
 
+#include "compose/text_shaper.h"
+
 #include "platform/clock.h"
 #include "platform/text_encoding.h"
 #include "writer/writer.h"
@@ -63,14 +65,15 @@ bool EndsBracketContent(char c)
     }
 }
 
-// An information value as Windows-1252 text: UTF-16 is converted, other text kept.
+// An information value as UTF-8: UTF-16 is converted, other text read as Windows-1252 (close to
+// the PDFDocEncoding it is written in).
 std::optional<std::string> InfoText(const writer::Writer *w, writer::InfoSlot slot)
 {
     const auto &value = w->info.slots[static_cast<std::size_t>(slot)];
     if (!value)
         return std::nullopt;
     if (!value->IsUtf16())
-        return value->bytes.substr(0, value->bytes.find('\0'));
+        return platform::Utf8FromWindows1252(value->bytes.substr(0, value->bytes.find('\0')));
     std::string utf8;
     const std::string &bytes = value->bytes;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -85,23 +88,10 @@ std::optional<std::string> InfoText(const writer::Writer *w, writer::InfoSlot sl
         }
         if (code == 0)
             break;
-        if (code < 0x80) {
-            utf8.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        // An unpaired surrogate stands for no character.
+        AppendUtf8(utf8, code >= 0xD800 && code < 0xE000 ? 0xFFFD : code);
     }
-    return platform::Windows1252FromUtf8(utf8);
+    return utf8;
 }
 
 } // namespace

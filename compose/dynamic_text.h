@@ -18,7 +18,7 @@ struct DynamicContext {
     int pageNumber = 0;
     int pageCount = 0;
     std::string documentPath;            // "\f" is the part after the last "/", "\F" the folder
-    std::optional<std::string> title;    // Windows-1252 text, when the document has one
+    std::optional<std::string> title;    // UTF-8 text, when the document has one
     std::optional<std::string> author;
     std::optional<std::string> subject;
     std::tm now{};                       // local date and time (UTC under SOURCE_DATE_EPOCH)

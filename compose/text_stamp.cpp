@@ -1,9 +1,12 @@
 #include "compose/text_stamp.h"
 
 #include "compose/drawing.h"
+#include "compose/drawing_runs.h"
 #include "compose/dynamic_text.h"
+#include "compose/text_shaper.h"
 #include "compose/placement.h"
 #include "fonts/font_objects.h"
+#include "fonts/font_selection.h"
 #include "writer/content_stream.h"
 #include "writer/link_annotations.h"
 #include "writer/resources.h"
@@ -27,38 +30,54 @@ bool IsLineSpace(char c) { return c == ' '; }
 
 } // namespace
 
-TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWidth, int boxHeight, bool wordWrap,
-                      std::string_view text)
+int LineRoom(int width, int height, int angle)
+{
+    const double radians = std::fmod(static_cast<double>(angle), 360.0) * 3.14159265358979323846 / 180.0;
+    const double c = std::fabs(std::cos(radians));
+    const double s = std::fabs(std::sin(radians));
+    double room = 1e9;
+    if (c > 1e-9)
+        room = std::min(room, width / c);
+    if (s > 1e-9)
+        room = std::min(room, height / s);
+    return static_cast<int>(std::min(room, 1e9));
+}
+
+TextLayout LayoutText(const WidthFunction &widthOf, double size, int boxWidth, int boxHeight, bool wordWrap,
+                      int room, std::string_view text)
 {
     TextLayout layout;
     const int lineCap = (boxHeight >= 1 && size >= 1) ? std::max(1, boxHeight / static_cast<int>(size)) : 0;
-    const int pageWidth = writer::IsValid(w) ? w->page.width : 0;
     auto capped = [&] {
         return static_cast<int>(layout.lines.size()) >= kMaxTextLines ||
                (lineCap > 0 && static_cast<int>(layout.lines.size()) >= lineCap);
     };
     auto addLine = [&](std::string line) {
-        int width = WidthOf(w, line, font, size);
+        int width = widthOf(line);
         layout.maxWidth = std::max(layout.maxWidth, width);
         layout.lines.push_back({std::move(line), width});
     };
 
     std::string line;
+    std::size_t units = 0; // characters (with their marks) in the line
     std::size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
         if (c == '\n') {
             addLine(line);
             line.clear();
+            units = 0;
             ++i;
             if (capped())
                 return layout;
             continue;
         }
-        line.push_back(c);
-        int width = WidthOf(w, line, font, size);
-        if (boxWidth >= 1 && width > boxWidth && line.size() > 1) {
-            line.pop_back();
+        const std::size_t unit = std::max<std::size_t>(1, TextUnitLength(text, i));
+        line.append(text.substr(i, unit));
+        ++units;
+        int width = widthOf(line);
+        if (boxWidth >= 1 && width > boxWidth && units > 1) {
+            line.resize(line.size() - unit);
             std::size_t space = wordWrap ? line.rfind(' ') : std::string::npos;
             if (space != std::string::npos && space > 0) {
                 // The next line starts at that space.
@@ -67,12 +86,13 @@ TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWid
             }
             addLine(line);
             line.clear();
+            units = 0;
             if (capped())
                 return layout;
-            continue; // the byte taken off (or the space) starts the next line
+            continue; // the unit taken off (or the space) starts the next line
         }
-        if (width > pageWidth - 2 && line.size() > 1) {
-            line.pop_back();
+        if (width > room - 2 && units > 1) {
+            line.resize(line.size() - unit);
             if (wordWrap) {
                 std::size_t space = line.find(' ', 1) == std::string::npos ? std::string::npos : line.rfind(' ');
                 if (space != std::string::npos && space >= 1) {
@@ -86,20 +106,29 @@ TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWid
             }
             addLine(line);
             line.clear();
+            units = 0;
             while (i < text.size() && IsLineSpace(text[i]))
                 ++i;
             if (static_cast<int>(layout.lines.size()) >= kMaxTextLines)
                 return layout;
             continue;
         }
-        ++i;
+        i += unit;
     }
     if (!line.empty() && !capped())
         addLine(line);
     return layout;
 }
 
-void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, int alignment, TextLayout &layout)
+TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWidth, int boxHeight, bool wordWrap,
+                      std::string_view text)
+{
+    const int pageWidth = writer::IsValid(w) ? w->page.width : 0;
+    return LayoutText([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, size, boxWidth,
+                      boxHeight, wordWrap, pageWidth, text);
+}
+
+void AlignLines(const WidthFunction &widthOf, int blockWidth, int alignment, TextLayout &layout)
 {
     if (alignment != engine::kAlignCenter && alignment != engine::kAlignRight)
         return;
@@ -115,13 +144,18 @@ void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, 
         std::string padding;
         while (spaces < kMaxPadding) {
             padding.push_back(' ');
-            if (WidthOf(w, padding, font, size) >= gap)
+            if (widthOf(padding) >= gap)
                 break;
             ++spaces;
         }
         if (spaces > 0)
             line.text.insert(0, static_cast<std::size_t>(spaces), ' ');
     }
+}
+
+void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, int alignment, TextLayout &layout)
+{
+    AlignLines([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, blockWidth, alignment, layout);
 }
 
 void AddStampLink(writer::Writer *w, int action, const char *link, int targetPage, const std::array<double, 4> &rect)
@@ -159,26 +193,52 @@ void AddStampLink(writer::Writer *w, int action, const char *link, int targetPag
     }
 }
 
-int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params)
+namespace {
+
+// The stamp's font: standard names from the catalogue; an installed face embedded when the
+// stamp asks for it (else by its metrics, embedded later only if the text needs it).
+int StampFont(writer::Writer *w, const engine::TextStampParams &params)
+{
+    const std::string_view name = params.fontName;
+    if (params.embedFont != 0 && fonts::ClassifyFontName(name) == fonts::kNotStandard) {
+        const int embedded = fonts::FindEmbeddedFont(w, name);
+        if (embedded >= 0)
+            return embedded;
+    }
+    return fonts::SelectTextFont(w, name);
+}
+
+} // namespace
+
+int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, TextStampNotes *notes)
 {
     if (!writer::IsValid(w) || !params.fontName || !params.text)
         return 0;
     const std::string text = ExpandDynamicText(params.text, DynamicContextOf(w));
-    const int font = fonts::SelectTextFont(w, params.fontName);
+    const int font = StampFont(w, params);
     if (font < 0)
         return 0;
-    const double size = params.fontSize;
+    // A size that is not a positive number would leave the text without a font operator.
+    const int fontSize = params.fontSize > 0 ? params.fontSize : engine::kDefaultFontSize;
+    if (notes && params.fontSize <= 0)
+        notes->defaultSize = true;
+    const double size = fontSize;
     const int positionX = params.positionX == 0 ? 1 : params.positionX;
     const int positionY = params.positionY == 0 ? 1 : params.positionY;
 
-    TextLayout layout = LayoutText(w, font, size, params.boxWidth, params.boxHeight, params.wordWrap != 0, text);
-    const int blockWidth = params.boxWidth >= 1 ? params.boxWidth : layout.maxWidth;
-    const int blockHeight = params.boxHeight >= 1 ? params.boxHeight
-                                                  : (params.fontSize + 2) * static_cast<int>(layout.lines.size());
-    AlignLines(w, font, size, blockWidth, params.alignment, layout);
-
+    TextShaper shaper(w, font, params.embedFont != 0);
+    const WidthFunction widthOf = [&](std::string_view piece) {
+        return static_cast<int>(std::trunc(shaper.Width(piece, size)));
+    };
     const PageBox page = PageBoxOf(w);
     const int angle = params.rotation + page.rotation;
+    TextLayout layout = LayoutText(widthOf, size, params.boxWidth, params.boxHeight, params.wordWrap != 0,
+                                   LineRoom(page.width, page.height, angle), text);
+    const int blockWidth = params.boxWidth >= 1 ? params.boxWidth : layout.maxWidth;
+    const int blockHeight = params.boxHeight >= 1 ? params.boxHeight
+                                                  : (fontSize + 2) * static_cast<int>(layout.lines.size());
+    AlignLines(widthOf, blockWidth, params.alignment, layout);
+
     const BoxSize turned = angle != 0 ? RotatedBoxSize(blockWidth, blockHeight, angle) : BoxSize{blockWidth, blockHeight};
     const PlacedBox placed = PlaceBox(page, turned, positionX, positionY);
     const PageOffsets offsets = AdjustOffsets(page.rotation, params.offsetX, params.offsetY);
@@ -196,12 +256,12 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params)
     std::array<double, 4> rect{};
     if (angle == 0) {
         const double x = page.llx + placed.x + offsets.dx;
-        const double y = page.lly + page.height + offsets.dy - params.fontSize - placed.y + 2;
+        const double y = page.lly + page.height + offsets.dy - fontSize - placed.y + 2;
         SetTextPosition(w, x, y);
-        rect = {x, y + params.fontSize - blockHeight, x + blockWidth, y + params.fontSize};
+        rect = {x, y + fontSize - blockHeight, x + blockWidth, y + fontSize};
     } else {
         EnterStampFrame(w, placed, offsets, angle);
-        SetTextPosition(w, -(blockWidth / 2), blockHeight / 2 - params.fontSize);
+        SetTextPosition(w, -(blockWidth / 2), blockHeight / 2 - fontSize);
         const PagePoint origin = FrameOrigin(page, placed, offsets);
         rect = {static_cast<double>(origin.x - turned.width / 2), static_cast<double>(origin.y - turned.height / 2),
                 static_cast<double>(origin.x + turned.width / 2), static_cast<double>(origin.y + turned.height / 2)};
@@ -209,7 +269,7 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params)
     AddStampLink(w, params.action, params.link, params.targetPage, rect);
 
     for (const TextLine &line : layout.lines) {
-        ShowText(w, line.text);
+        ShowShapedLine(w, shaper.Shape(line.text), line.text, size);
         ContinueText(w, "");
     }
     if (params.outline)
@@ -218,6 +278,8 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params)
 
     writer::NextContentStream(w);
     writer::SetStreamLayer(w, firstStream, params.layer != 0);
+    if (notes)
+        notes->leftOut = shaper.LeftOut();
     return 1;
 }
 

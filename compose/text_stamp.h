@@ -4,6 +4,7 @@
 
 #include "engine/stamp_params.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <array>
@@ -27,19 +28,38 @@ struct TextLayout {
     int maxWidth = 0;
 };
 
-// Breaks the text into lines: at line feeds, where a line passes `boxWidth` (when
-// 1 or more), or where it passes the page width less 2 points.
+// The width of a piece of text in whole points (truncated).
+using WidthFunction = std::function<int(std::string_view)>;
+
+// Breaks the UTF-8 text into lines: at line feeds, where a line passes `boxWidth` (when 1 or
+// more), or where it passes `room` less 2 points (the page's room along the line). A line never
+// breaks inside a character or between a character and its marks.
+TextLayout LayoutText(const WidthFunction &width, double size, int boxWidth, int boxHeight, bool wordWrap,
+                      int room, std::string_view text);
+// The same with the bytes of the text measured in a font of the writer, the room being the
+// page width.
 TextLayout LayoutText(const writer::Writer *writer, int font, double size, int boxWidth, int boxHeight,
                       bool wordWrap, std::string_view text);
 
 // Centres (17) or right-aligns (18) the lines in a block of `blockWidth` by
 // putting spaces in front of them.
+void AlignLines(const WidthFunction &width, int blockWidth, int alignment, TextLayout &layout);
 void AlignLines(const writer::Writer *writer, int font, double size, int blockWidth, int alignment,
                 TextLayout &layout);
 
+// How long a line may be on a page of `width` x `height` when it runs at `angle` degrees: as
+// far as the page reaches in that direction from one edge to the other.
+int LineRoom(int width, int height, int angle);
+
+// What drawing a text stamp could not do as asked.
+struct TextStampNotes {
+    std::string leftOut;      // characters no installed font has (UTF-8, each once)
+    bool defaultSize = false; // the font size was not a positive number: the default was used
+};
+
 // Draws the stamp on the page open in the writer: 1 drawn, 0 skipped (the font
-// cannot be loaded).
-int DrawTextStamp(writer::Writer *writer, const engine::TextStampParams &params);
+// cannot be loaded). The text is UTF-8.
+int DrawTextStamp(writer::Writer *writer, const engine::TextStampParams &params, TextStampNotes *notes = nullptr);
 
 // The link of a text or image stamp over `rect` (page space), by its action.
 void AddStampLink(writer::Writer *writer, int action, const char *link, int targetPage, const std::array<double, 4> &rect);

@@ -116,7 +116,7 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     }
     SetProgress(progress, 53);
     // Stamp texts name the document, not the file it is rebuilt in.
-    reopened->writer()->documentPath = reader->path;
+    reopened->writer()->documentPath = sourceWriter->documentPath.empty() ? reader->path : sourceWriter->documentPath;
 
     // The result is compared with the document as it was, not with the rebuilt copy.
     reopened->SetCheckReference(&source);

@@ -7,13 +7,21 @@
 
 namespace engine {
 
-bool DrawStamp(writer::Writer *writer, const StampEntry &stamp)
+bool DrawStamp(writer::Writer *writer, const StampJob &job, std::size_t index)
 {
-    if (!writer::IsValid(writer))
+    if (!writer::IsValid(writer) || index >= job.stamps().size())
         return false;
+    const StampEntry &stamp = job.stamps()[index];
     switch (stamp.kind) {
-    case StampKind::Text:
-        return stamp.text && compose::DrawTextStamp(writer, stamp.text->params) == 1;
+    case StampKind::Text: {
+        if (!stamp.text)
+            return false;
+        compose::TextStampNotes notes;
+        const bool drawn = compose::DrawTextStamp(writer, stamp.text->params, &notes) == 1;
+        if (!notes.leftOut.empty() || notes.defaultSize)
+            job.AddFindings(index, notes.leftOut, notes.defaultSize);
+        return drawn;
+    }
     case StampKind::Image:
         return stamp.image && compose::DrawImageStamp(writer, stamp.image->params) == 1;
     case StampKind::Line:

@@ -3,6 +3,8 @@
 
 #include "engine/stamp_job.h"
 
+#include <cstddef>
+
 namespace writer {
 struct Writer;
 }
@@ -11,6 +13,7 @@ namespace engine {
 
 // Draws the stamp; false when it could not be drawn (its font or picture could
 // not be loaded), in which case it is skipped and the page goes on.
-bool DrawStamp(writer::Writer *writer, const StampEntry &stamp);
+// Text stamps report what they could not draw as asked to the job, under `index`.
+bool DrawStamp(writer::Writer *writer, const StampJob &job, std::size_t index);
 
 } // namespace engine

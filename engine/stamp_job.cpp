@@ -126,4 +126,30 @@ int StampJob::PageHeight(int height)
     return height;
 }
 
+StampFindings StampJob::Findings(std::size_t index) const
+{
+    return index < findings_.size() ? findings_[index] : StampFindings{};
+}
+
+void StampJob::AddFindings(std::size_t index, std::string_view leftOutCharacters, bool defaultFontSize) const
+{
+    if (index >= stamps_.size())
+        return;
+    if (findings_.size() < stamps_.size())
+        findings_.resize(stamps_.size());
+    StampFindings &findings = findings_[index];
+    findings.defaultFontSize = findings.defaultFontSize || defaultFontSize;
+    // Each character once: the same text on a thousand pages names it once.
+    std::size_t i = 0;
+    while (i < leftOutCharacters.size()) {
+        std::size_t length = 1;
+        while (i + length < leftOutCharacters.size() && (leftOutCharacters[i + length] & 0xC0) == 0x80)
+            ++length;
+        const std::string_view character = leftOutCharacters.substr(i, length);
+        if (findings.leftOutCharacters.find(character) == std::string::npos)
+            findings.leftOutCharacters.append(character);
+        i += length;
+    }
+}
+
 } // namespace engine

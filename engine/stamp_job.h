@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -35,6 +36,12 @@ struct StampEntry {
     std::unique_ptr<OwnedLineStamp> line;
 };
 
+// What drawing a stamp could not do as asked, gathered over every page it was drawn on.
+struct StampFindings {
+    std::string leftOutCharacters; // characters no installed font has (UTF-8, each once)
+    bool defaultFontSize = false;  // its font size was not a positive number
+};
+
 class StampJob {
 public:
     StampJob();
@@ -54,6 +61,10 @@ public:
     const PageSetup &pageSetup() const { return setup_; }
     const std::vector<StampEntry> &stamps() const { return stamps_; }
     Stamper *templateSource() const { return templateSource_; }
+    // The findings of stamp `index` (empty ones for an index outside the job).
+    StampFindings Findings(std::size_t index) const;
+    // Drawing reports here; the findings are a record of the pass, not part of the job's stamps.
+    void AddFindings(std::size_t index, std::string_view leftOutCharacters, bool defaultFontSize) const;
     int templatePage() const { return templatePage_; }
 
 protected:
@@ -64,6 +75,7 @@ private:
     PageSetup setup_;
     std::vector<StampEntry> stamps_;
     Stamper *templateSource_ = nullptr;  // borrowed
+    mutable std::vector<StampFindings> findings_;
     int templatePage_ = 0;
 };
 

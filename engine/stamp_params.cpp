@@ -10,7 +10,7 @@ void InitTextStampParams(TextStampParams &p)
     p.positionX = 64;
     p.positionY = 64;
     p.color = 255;
-    p.fontSize = 16;
+    p.fontSize = kDefaultFontSize;
     p.outline = 0;
     p.rotation = 0;
     p.layer = 0;
@@ -26,6 +26,7 @@ void InitTextStampParams(TextStampParams &p)
     p.link = nullptr;
     p.targetPage = 0;
     p.opacity = kOpaque;
+    p.embedFont = 0;
 }
 
 void InitImageStampParams(ImageStampParams &p)

@@ -1,5 +1,5 @@
 // The stamp parameter records that callers fill and hand to a StampJob.
-// Strings are Windows-1252 text; the job keeps its own copies.
+// Strings are UTF-8 text (file paths: the file system's bytes); the job keeps its own copies.
 #pragma once
 
 #include "compose/position_code.h"
@@ -51,7 +51,13 @@ struct TextStampParams {
     const char *link;
     std::int32_t targetPage;
     std::int32_t opacity;    // percent: 100 opaque (and anything outside 0..99), 0 invisible
+    // 1: an installed font is embedded (a subset of its glyphs); 0: only when the text needs
+    // characters its single-byte encoding lacks. Standard fonts are never embedded.
+    std::int32_t embedFont;
 };
+
+// The font size a text stamp takes when its own is not a positive number.
+inline constexpr std::int32_t kDefaultFontSize = 16;
 
 struct ImageStampParams {
     std::int32_t sourceKind;

@@ -545,4 +545,10 @@ int Stamper::GetEncryptionKind() const
     }
 }
 
+void Stamper::SetShownPath(const std::string &path)
+{
+    if (writer::IsValid(writer_) && documentState_ != kNoDocument)
+        writer_->documentPath = path;
+}
+
 } // namespace engine

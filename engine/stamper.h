@@ -87,6 +87,9 @@ public:
     // The bytes of an unfinished update cut off when the document was opened (0: none).
     std::int64_t cutOffBytes() const { return cutOffBytes_; }
     int CreateDocument(const char *path, int version);
+    // The path that "\f" and "\F" of stamp texts name, when it is not the file being stamped (a
+    // copy stamped in a private folder before it takes its place). Nothing without a document.
+    void SetShownPath(const std::string &path);
     int GetPageCount() const;
     // The open document's newest revision is an update of ours (an earlier run stamped it).
     bool StampedBefore() const;

@@ -19,8 +19,8 @@ namespace {
 
 void DrawStamps(writer::Writer *w, const StampJob &job)
 {
-    for (const StampEntry &stamp : job.stamps())
-        DrawStamp(w, stamp); // a stamp that cannot be drawn is skipped
+    for (std::size_t i = 0; i < job.stamps().size(); ++i)
+        DrawStamp(w, job, i); // a stamp that cannot be drawn is skipped
 }
 
 // Writes `count` times the operator into a stream of its own in the given layer.

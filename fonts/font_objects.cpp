@@ -3,10 +3,12 @@
 #include "fonts/encodings.h"
 #include "fonts/font_selection.h"
 #include "writer/pdf_format.h"
+#include "writer/stream_output.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace fonts {
 
@@ -167,6 +169,156 @@ void WriteCompositeFont(Writer *w, FontRecord &font)
     font.trueTypeTables.reset();
 }
 
+// "N 0 obj << dictionary /Length M 0 R >> stream ... endstream endobj" through the writer's
+// stream pipeline (compressed, and encrypted when the output is), then the length object.
+void WriteStreamObject(Writer *w, long id, std::string_view dictionary, std::string_view data)
+{
+    writer::BeginObject(w, id);
+    writer::WriteText(w, " <<");
+    writer::WriteText(w, dictionary);
+    if (w->compressLevel != 0)
+        writer::WriteText(w, "/Filter /FlateDecode ");
+    const long lengthId = writer::NewObjectId(w);
+    writer::WriteFormatted(w, "/Length %ld 0 R >> stream\r\n", writer::ObjectNumber(w, lengthId));
+    writer::BeginStreamData(w, id, 0);
+    const auto start = writer::CurrentPosition(w);
+    writer::WriteBytes(w, data.data(), data.size());
+    writer::EndStreamData(w);
+    const long long length = writer::CurrentPosition(w) - start;
+    writer::WriteText(w, "\rendstream endobj ");
+    writer::BeginObject(w, lengthId);
+    writer::WriteFormatted(w, "%ld endobj ", length);
+}
+
+void AppendUtf16(std::string &out, std::u32string_view text)
+{
+    char hex[16];
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            c = 0xFFFD;
+        if (c >= 0x10000) {
+            const char32_t v = c - 0x10000;
+            std::snprintf(hex, sizeof hex, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
+                          static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+        } else {
+            std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
+        }
+        out += hex;
+    }
+}
+
+// The ToUnicode CMap: each glyph id (the character code under Identity-H) to its text.
+std::string ToUnicodeCMap(const EmbeddedFace &face)
+{
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint32_t, const std::u32string *>> entries;
+    for (const auto &[glyph, text] : face.UsedGlyphs()) {
+        if (glyph <= 0xFFFF && !text.empty())
+            entries.emplace_back(glyph, &text);
+    }
+    char line[32];
+    for (std::size_t first = 0; first < entries.size(); first += 100) {
+        const std::size_t count = std::min<std::size_t>(100, entries.size() - first);
+        cmap += std::to_string(count) + " beginbfchar\n";
+        for (std::size_t i = first; i < first + count; ++i) {
+            std::snprintf(line, sizeof line, "<%04X> <", static_cast<unsigned>(entries[i].first));
+            cmap += line;
+            AppendUtf16(cmap, *entries[i].second);
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return cmap;
+}
+
+// Six capital letters that name the subset, taken from the glyphs it holds: the same glyphs
+// give the same name, so output stays repeatable.
+std::string SubsetTag(const EmbeddedFace &face)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const auto &[glyph, text] : face.UsedGlyphs()) {
+        hash ^= glyph;
+        hash *= 1099511628211ULL;
+    }
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag.push_back(static_cast<char>('A' + hash % 26));
+        hash /= 26;
+    }
+    return tag;
+}
+
+// A font embedded with the subset of its glyphs that the document shows: a Type 0 font with
+// Identity-H (character codes are glyph ids), a CID font with the glyphs' widths, the font
+// program, and a ToUnicode map for text extraction.
+void WriteEmbeddedFont(Writer *w, FontRecord &font)
+{
+    EmbeddedFace &face = *font.embedded;
+    const std::string baseName = SubsetTag(face) + "+" + writer::EscapeWriterName(face.PostScriptName());
+    const long descendant = writer::NewObjectId(w);
+    const long descriptor = writer::NewObjectId(w);
+    const long toUnicode = writer::NewObjectId(w);
+    const std::optional<FontSubset> subset = face.Subset();
+    const long fontFile = subset ? writer::NewObjectId(w) : 0;
+    const long glyphMap = subset && !subset->newGlyphs.empty() ? writer::NewObjectId(w) : 0;
+
+    writer::BeginObject(w, font.objectId);
+    writer::WriteFormatted(w, " <</Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H ", baseName);
+    writer::WriteFormatted(w, "/DescendantFonts [%ld 0 R] /ToUnicode %ld 0 R >> endobj ",
+                           writer::ObjectNumber(w, descendant), writer::ObjectNumber(w, toUnicode));
+
+    writer::BeginObject(w, descendant);
+    writer::WriteFormatted(w, " <</Type /Font /Subtype /%s /BaseFont /%s /CIDSystemInfo << /Registry",
+                           face.IsCff() ? "CIDFontType0" : "CIDFontType2", baseName);
+    WriteFontString(w, descendant, "Adobe");
+    writer::WriteText(w, "/Ordering");
+    WriteFontString(w, descendant, "Identity");
+    writer::WriteFormatted(w, "/Supplement 0 >> /FontDescriptor %ld 0 R ", writer::ObjectNumber(w, descriptor));
+    if (glyphMap)
+        writer::WriteFormatted(w, "/CIDToGIDMap %ld 0 R ", writer::ObjectNumber(w, glyphMap));
+    else if (!face.IsCff())
+        writer::WriteText(w, "/CIDToGIDMap /Identity ");
+    writer::WriteFormatted(w, "/DW %d /W [", face.GlyphWidth(0));
+    for (const auto &[glyph, text] : face.UsedGlyphs())
+        writer::WriteFormatted(w, " %ld [%d]", static_cast<long>(glyph), face.GlyphWidth(glyph));
+    writer::WriteText(w, " ] >> endobj ");
+
+    writer::BeginObject(w, descriptor);
+    writer::WriteFormatted(w, " <</Type /FontDescriptor /FontName /%s /Flags %ld ", baseName, font.flags);
+    writer::WriteFormatted(w, "/FontBBox [%d %d %d %d] ", Trunc(font.boundingBox[0]), Trunc(font.boundingBox[1]),
+                           Trunc(font.boundingBox[2]), Trunc(font.boundingBox[3]));
+    writer::WriteFormatted(w, "/ItalicAngle %d /Ascent %d /Descent %d /CapHeight %d /StemV %d ",
+                           Trunc(font.italicAngle), font.ascender, font.descender, font.capHeight, font.stemV);
+    if (font.xHeight > 0)
+        writer::WriteFormatted(w, "/XHeight %d ", font.xHeight);
+    if (fontFile)
+        writer::WriteFormatted(w, "/%s %ld 0 R ", face.IsCff() ? "FontFile3" : "FontFile2",
+                               writer::ObjectNumber(w, fontFile));
+    writer::WriteText(w, ">> endobj ");
+
+    WriteStreamObject(w, toUnicode, "", ToUnicodeCMap(face));
+    if (glyphMap) {
+        // Two bytes per character code (the whole font's glyph id): the glyph in the subset.
+        std::string map(2 * (subset->newGlyphs.rbegin()->first + 1), '\0');
+        for (const auto &[glyph, renumbered] : subset->newGlyphs) {
+            map[2 * glyph] = static_cast<char>(renumbered >> 8);
+            map[2 * glyph + 1] = static_cast<char>(renumbered & 0xFF);
+        }
+        WriteStreamObject(w, glyphMap, "", map);
+    }
+    if (fontFile) {
+        const std::string_view bytes(reinterpret_cast<const char *>(subset->program.data()), subset->program.size());
+        if (face.IsCff())
+            WriteStreamObject(w, fontFile, "/Subtype /OpenType ", bytes);
+        else
+            WriteStreamObject(w, fontFile, "/Length1 " + std::to_string(bytes.size()) + " ", bytes);
+    }
+}
+
 } // namespace
 
 int FindStandardFont(Writer *w, std::string_view name, std::string_view encodingName)
@@ -190,6 +342,20 @@ int SelectTextFont(Writer *w, std::string_view name)
     return fonts::SelectTextFont(w->fonts, w->encodings, name, w->currentEncodingName, IdSource(w));
 }
 
+int FindEmbeddedFont(Writer *w, std::string_view faceName)
+{
+    if (!writer::IsValid(w))
+        return -1;
+    return fonts::FindEmbeddedFont(w->fonts, faceName, IdSource(w));
+}
+
+int FindFallbackFont(Writer *w, int base, char32_t character)
+{
+    if (!writer::IsValid(w))
+        return -1;
+    return fonts::FindFallbackFont(w->fonts, base, character, IdSource(w));
+}
+
 void WriteFontObjects(Writer *w)
 {
     if (!writer::IsValid(w))
@@ -198,7 +364,9 @@ void WriteFontObjects(Writer *w)
         FontRecord *font = w->fonts.At(index);
         if (!font)
             continue;
-        if (font->kind == FontKind::Standard)
+        if (font->embedded)
+            WriteEmbeddedFont(w, *font);
+        else if (font->kind == FontKind::Standard)
             WriteStandardFont(w, *font);
         else if (font->cjk)
             WriteCompositeFont(w, *font);

@@ -1,5 +1,5 @@
 // Fonts of a writer's document: selection through the writer's tables, and the
-// font dictionaries written when the document is saved (no font is embedded).
+// font dictionaries written when the document is saved.
 #pragma once
 
 #include <string_view>
@@ -15,6 +15,10 @@ int FindStandardFont(writer::Writer *writer, std::string_view name, std::string_
 int FindSystemFont(writer::Writer *writer, std::string_view faceName);
 // A standard name with the writer's current encoding, any other name as an installed font.
 int SelectTextFont(writer::Writer *writer, std::string_view name);
+
+// An installed face embedded as a composite font; the font that shows a character another lacks.
+int FindEmbeddedFont(writer::Writer *writer, std::string_view faceName);
+int FindFallbackFont(writer::Writer *writer, int base, char32_t character);
 
 // Writes every font of the table in table order, used on a page or not.
 void WriteFontObjects(writer::Writer *writer);

@@ -1,6 +1,7 @@
 // One loaded font of a document: what text measurement and the font objects need.
 #pragma once
 
+#include "fonts/embedded_face.h"
 #include "fonts/truetype_tables.h"
 
 #include <array>
@@ -65,6 +66,10 @@ struct FontRecord {
     std::unique_ptr<TrueTypeTables> trueTypeTables;
     int charset = 0; // Windows character set of a font loaded by face name, else 0
     bool cjk = false;
+    // Fonts written as composite fonts with an embedded subset (Identity-H): the face that
+    // shapes their text and keeps the glyphs the document uses. Null for every other font.
+    std::shared_ptr<EmbeddedFace> embedded;
+    std::string embeddedSource; // the face's file and index, for reuse
 };
 
 } // namespace fonts

@@ -42,4 +42,14 @@ int FindSystemFont(FontTable &table, const EncodingTable &encodings, std::string
 int SelectTextFont(FontTable &table, const EncodingTable &encodings, std::string_view name,
                    std::string_view encodingName, const NewObjectIdFunction &newObjectId);
 
+// An installed face, by face name, as a font embedded in the document (a composite font with the
+// subset of the glyphs it shows). Reuses an embedded record of that name or of the same face.
+// Returns the font index or -1 when no installed face can be loaded for the name.
+int FindEmbeddedFont(FontTable &table, std::string_view faceName, const NewObjectIdFunction &newObjectId);
+
+// The embedded font that shows `character` in place of the font at `base`, which lacks it:
+// fontconfig's choice for that character in the base font's generic family (serif, sans-serif,
+// monospace) and style. Answers are remembered per table. -1 when no installed font has it.
+int FindFallbackFont(FontTable &table, int base, char32_t character, const NewObjectIdFunction &newObjectId);
+
 } // namespace fonts

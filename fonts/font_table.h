@@ -5,6 +5,9 @@
 #include "fonts/font_record.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace fonts {
@@ -30,8 +33,18 @@ public:
     auto begin() const { return records_.begin(); }
     auto end() const { return records_.end(); }
 
+    // The font found earlier for a character some font lacks (-1: none has it), by a key of
+    // the character and the look asked for.
+    std::optional<int> KnownFallback(std::uint64_t key) const
+    {
+        auto found = fallbacks_.find(key);
+        return found == fallbacks_.end() ? std::nullopt : std::optional<int>(found->second);
+    }
+    void RememberFallback(std::uint64_t key, int font) { fallbacks_[key] = font; }
+
 private:
     std::vector<FontRecord> records_;
+    std::unordered_map<std::uint64_t, int> fallbacks_;
     std::size_t capacity_ = kInitialCapacity;
 };
 

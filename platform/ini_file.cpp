@@ -233,10 +233,48 @@ std::optional<std::string> IniDocument::Find(std::string_view section, std::stri
     if (!found || Trim(key).empty())
         return std::nullopt;
     for (const Line &line : found->lines) {
-        if (!line.key.empty() && SameName(line.key, key))
-            return DecodeValue(ValueOfLine(line.text));
+        if (!line.key.empty() && SameName(line.key, key)) {
+            std::string value = DecodeValue(ValueOfLine(line.text));
+            if (!IsWellFormedUtf8(value) && !DeclaresUtf8())
+                value = Utf8FromWindows1252(value);
+            return value;
+        }
     }
     return std::nullopt;
+}
+
+bool IniDocument::DeclaresUtf8() const
+{
+    const Section *found = FindSection(kEncodingSection);
+    if (!found)
+        return false;
+    for (const Line &line : found->lines) {
+        if (!line.key.empty() && SameName(line.key, kEncodingKey)) {
+            const std::string value = DecodeValue(ValueOfLine(line.text));
+            return SameName(value, "UTF-8");
+        }
+    }
+    return false;
+}
+
+void IniDocument::DeclareUtf8WhenNeeded()
+{
+    if (DeclaresUtf8())
+        return;
+    bool beyondAscii = false;
+    for (Section &section : sections_) {
+        for (Line &line : section.lines) {
+            for (char c : line.text)
+                beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+            if (line.key.empty())
+                continue;
+            const std::string value = DecodeValue(ValueOfLine(line.text));
+            if (!IsWellFormedUtf8(value))
+                line.text = line.key + '=' + EncodeValue(Utf8FromWindows1252(value));
+        }
+    }
+    if (beyondAscii)
+        WriteString(kEncodingSection, kEncodingKey, "UTF-8");
 }
 
 int IniDocument::ReadInt(std::string_view section, std::string_view key, int defaultValue) const
@@ -409,6 +447,7 @@ bool IniFile::Update(const std::function<void(IniDocument &)> &change, std::stri
     change(*document);
     if (document->Text() == before)
         return true;
+    document->DeclareUtf8WhenNeeded();
     return Save(*document, error);
 }
 

@@ -13,6 +13,10 @@
 //   at the end of the file. The line ending (LF or CR LF) and a UTF-8 byte order mark are kept.
 // - A value never holds a line break: CR, LF and CR LF become one space, NUL bytes are dropped,
 //   so no value can start a new key or section.
+// - Values are UTF-8 when the file says so ("encoding=UTF-8" in section "Set"). A file that does
+//   not was written by an earlier version that kept Windows-1252 texts: its values that are not
+//   well-formed UTF-8 read as Windows-1252. A change that leaves characters beyond ASCII in such a
+//   file turns those values into UTF-8 and adds the declaration.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +58,14 @@ public:
                            std::size_t maxChars = kIniLongText) const;
 
     bool HasSection(std::string_view section) const;
+
+    // Where a file says that its values are UTF-8.
+    static constexpr std::string_view kEncodingSection = "Set";
+    static constexpr std::string_view kEncodingKey = "encoding";
+    bool DeclaresUtf8() const;
+    // In a file that does not declare UTF-8 but holds bytes beyond ASCII: every value that is not
+    // well-formed UTF-8 is rewritten from Windows-1252, then the declaration is added.
+    void DeclareUtf8WhenNeeded();
 
     // Sets a key, in place when it exists. Answers false, changing nothing, when the section name
     // is empty or holds ']', or the key name is empty or holds '=' (or a line break in either):

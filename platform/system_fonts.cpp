@@ -133,6 +133,67 @@ std::string PatternString(FcPattern *pattern, const char *object)
     return reinterpret_cast<const char *>(value);
 }
 
+// The face of a matched pattern: its file read whole, a collection's face extracted.
+std::optional<FontFace> FaceOfPattern(FcPattern *match)
+{
+    FontFace face;
+    face.file = PatternString(match, FC_FILE);
+    face.family = PatternString(match, FC_FAMILY);
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+        face.faceIndex = index & 0xFFFF; // the high bits select a named instance
+    if (face.file.empty())
+        return std::nullopt;
+    auto bytes = ReadWholeFile(face.file.c_str());
+    if (!bytes)
+        return std::nullopt;
+    if (Reader(*bytes).U32(0) == Tag("ttcf")) {
+        auto extracted = ExtractCollectionFace(*bytes, face.faceIndex);
+        if (!extracted)
+            return std::nullopt;
+        face.data = std::move(*extracted);
+    } else {
+        face.data = std::move(*bytes);
+    }
+    return face;
+}
+
+bool SameFamily(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+void AddStyle(FcPattern *pattern, FontStyle style);
+
+// The family fontconfig chooses for a name (a substitute's when none has it).
+std::string FamilyOfMatch(const std::string &name)
+{
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern)
+        return {};
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.c_str()));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    return match ? PatternString(match.get(), FC_FAMILY) : std::string();
+}
+
+void AddStyle(FcPattern *pattern, FontStyle style)
+{
+    if (style.bold)
+        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    if (style.italic)
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
+}
+
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> ExtractCollectionFace(std::span<const std::uint8_t> ttc,
@@ -221,37 +282,54 @@ std::optional<FontFace> MatchFontFace(std::string_view faceName, FontStyle style
         return std::nullopt;
     const std::string family(faceName);
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-    if (style.bold)
-        FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
-    if (style.italic)
-        FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
+    AddStyle(pattern.get(), style);
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
     if (!match)
         return std::nullopt;
-
-    FontFace face;
-    face.file = PatternString(match.get(), FC_FILE);
-    face.family = PatternString(match.get(), FC_FAMILY);
-    int index = 0;
-    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch)
-        face.faceIndex = index & 0xFFFF; // the high bits select a named instance
-    if (face.file.empty())
-        return std::nullopt;
-    auto bytes = ReadWholeFile(face.file.c_str());
-    if (!bytes)
-        return std::nullopt;
-    if (Reader(*bytes).U32(0) == Tag("ttcf")) {
-        auto extracted = ExtractCollectionFace(*bytes, face.faceIndex);
-        if (!extracted)
-            return std::nullopt;
-        face.data = std::move(*extracted);
-    } else {
-        face.data = std::move(*bytes);
+    // "Family Bold" names no family of its own: it is that family's bold face.
+    const StyledName styled = SplitStyle(faceName);
+    if (styled.family != faceName && !SameFamily(PatternString(match.get(), FC_FAMILY), faceName) &&
+        SameFamily(FamilyOfMatch(styled.family), styled.family)) {
+        const FontStyle combined{style.bold || styled.style.bold, style.italic || styled.style.italic};
+        return MatchFontFace(styled.family, combined);
     }
-    return face;
+    return FaceOfPattern(match.get());
+}
+
+std::optional<FontFace> MatchFontForCharacter(char32_t character, std::string_view family, FontStyle style)
+{
+    if (family.find('\0') != std::string_view::npos || character == 0 || character > 0x10FFFF || !FcInit())
+        return std::nullopt;
+    PatternPtr pattern(FcPatternCreate());
+    std::unique_ptr<FcCharSet, void (*)(FcCharSet *)> wanted(FcCharSetCreate(), FcCharSetDestroy);
+    if (!pattern || !wanted || !FcCharSetAddChar(wanted.get(), character))
+        return std::nullopt;
+    const std::string name(family);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.c_str()));
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
+    AddStyle(pattern.get(), style);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FontSetPtr sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    if (!sorted)
+        return std::nullopt;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcPattern *candidate = sorted->fonts[i];
+        FcCharSet *charset = nullptr;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &charset) != FcResultMatch || !charset ||
+            !FcCharSetHasChar(charset, character))
+            continue;
+        const std::string format = PatternString(candidate, FC_FONTFORMAT);
+        if (format != "TrueType" && format != "CFF")
+            continue;
+        if (auto face = FaceOfPattern(candidate))
+            return face;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> InstalledFontFamilies()
@@ -275,6 +353,66 @@ std::vector<std::string> InstalledFontFamilies()
             families.insert(std::move(family));
     }
     return {families.begin(), families.end()};
+}
+
+StyledName SplitStyle(std::string_view faceName)
+{
+    StyledName styled{std::string(faceName), {}};
+    for (;;) {
+        const std::string &name = styled.family;
+        auto endsWith = [&](std::string_view word) {
+            return name.size() > word.size() + 1 && name.compare(name.size() - word.size(), word.size(), word) == 0 &&
+                   name[name.size() - word.size() - 1] == ' ';
+        };
+        if (!styled.style.italic && endsWith("Italic")) {
+            styled.style.italic = true;
+            styled.family.resize(name.size() - 7);
+        } else if (!styled.style.bold && !styled.style.italic && endsWith("Bold")) {
+            styled.style.bold = true;
+            styled.family.resize(name.size() - 5);
+        } else if (styled.style.italic && !styled.style.bold && endsWith("Bold")) {
+            styled.style.bold = true;
+            styled.family.resize(name.size() - 5);
+        } else {
+            return styled;
+        }
+    }
+}
+
+std::vector<std::string> InstalledFaceNames()
+{
+    if (!FcInit())
+        return {};
+    PatternPtr pattern(FcPatternCreate());
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, nullptr));
+    if (!pattern || !objects)
+        return {};
+    FontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    if (!fonts)
+        return {};
+    std::set<std::string> names;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        const std::string format = PatternString(fonts->fonts[i], FC_FONTFORMAT);
+        if (format != "TrueType" && format != "CFF")
+            continue;
+        const std::string family = PatternString(fonts->fonts[i], FC_FAMILY);
+        if (family.empty())
+            continue;
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(fonts->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(fonts->fonts[i], FC_SLANT, 0, &slant);
+        std::string name = family;
+        if (weight >= FC_WEIGHT_BOLD)
+            name += " Bold";
+        if (slant != FC_SLANT_ROMAN)
+            name += " Italic";
+        for (const std::string &candidate : {family, name}) {
+            if (candidate.size() <= 31)
+                names.insert(candidate);
+        }
+    }
+    return {names.begin(), names.end()};
 }
 
 } // namespace platform

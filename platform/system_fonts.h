@@ -38,6 +38,11 @@ struct FontFace {
 // substitutes a font for an unknown name. Empty when nothing matches or the file can't be read.
 std::optional<FontFace> MatchFontFace(std::string_view faceName, FontStyle style = {});
 
+// The installed face that fontconfig chooses to show `character` in the generic `family`
+// ("serif", "sans-serif", "monospace"): the best match whose character map holds it. Only
+// TrueType and CFF faces count. Empty when no installed font has the character.
+std::optional<FontFace> MatchFontForCharacter(char32_t character, std::string_view family, FontStyle style = {});
+
 // The Windows character set of a standalone font file: kSymbolCharset when it has a Windows
 // Symbol (3,0) character map; else the double-byte set its OS/2 code page bits name (bits 17,
 // 18, 19, 20: Shift-JIS, GB2312, Hangul, Big5); else kAnsiCharset. Fonts that claim several of
@@ -51,5 +56,18 @@ std::optional<std::vector<std::uint8_t>> ExtractCollectionFace(std::span<const s
 
 // Family names of the installed TrueType and CFF (OpenType) fonts, sorted, without duplicates.
 std::vector<std::string> InstalledFontFamilies();
+
+// The face names a stamp may name: every family, and "<family> Bold", "<family> Italic" and
+// "<family> Bold Italic" where the family has that style; names of more than 31 bytes are left
+// out (no face name that long is found). Sorted, without duplicates.
+std::vector<std::string> InstalledFaceNames();
+
+// A face name split into its family and the style words at its end ("Liberation Serif Bold
+// Italic" is "Liberation Serif", bold and italic).
+struct StyledName {
+    std::string family;
+    FontStyle style;
+};
+StyledName SplitStyle(std::string_view faceName);
 
 } // namespace platform

@@ -112,6 +112,19 @@ std::string Windows1252FromUtf8(std::string_view text)
     return out;
 }
 
+bool IsWellFormedUtf8(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, pos, cp);
+        if (length == 0)
+            return false;
+        pos += length;
+    }
+    return true;
+}
+
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxChars)
 {
     std::size_t chars = 0;

@@ -18,6 +18,9 @@ std::string Utf8FromWindows1252(std::string_view bytes);
 // values above U+10FFFF, cut sequences). No "best fit" letters: 'ā' becomes '?', not 'a'.
 std::string Windows1252FromUtf8(std::string_view text);
 
+// Whether the bytes are well-formed UTF-8 throughout.
+bool IsWellFormedUtf8(std::string_view text);
+
 // The first maxChars characters of a UTF-8 text, never splitting a character. A character
 // starts at every byte that is not a continuation byte (10xxxxxx), so malformed text is cut
 // without reading past its end.

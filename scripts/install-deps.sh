@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libpoppler-private-dev zlib1g-dev libpng-dev libtiff-dev libmagick++-dev
   nettle-dev libfontconfig-dev
-  libharfbuzz-dev libfreetype-dev
+  libharfbuzz-dev libfreetype-dev libfribidi-dev
   librsvg2-dev libcairo2-dev libemf2svg-dev libwmf-dev
   parallel python3
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins

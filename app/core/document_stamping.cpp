@@ -93,13 +93,32 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
 }
 
 int AddStamps(engine::Stamper &stamper, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
-              PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut)
+              PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut, std::vector<std::string> *notes)
 {
     engine::PageSetup setup;
     engine::InitPageSetup(setup);
     engine::StampJob job(setup);
     FillStampJob(job, stamps, converter, pictures, leftOut);
-    return stamper.Process(job, 1, 0);
+    const int processed = stamper.Process(job, 1, 0);
+    if (!notes)
+        return processed;
+    // The job holds only the stamps that made it in: its numbering skips the ones left out.
+    std::size_t jobIndex = 0;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        const bool inJob = stamps[i].stype >= kTextStamp && stamps[i].stype <= kLineStamp &&
+                           std::none_of(leftOut.begin(), leftOut.end(), [&](const LeftOutStamp &l) { return l.stamp == i; });
+        if (!inJob)
+            continue;
+        const engine::StampFindings findings = job.Findings(jobIndex++);
+        const std::string name = "stamp " + std::to_string(i + 1) + " (" + stamps[i].sname + ")";
+        if (!findings.leftOutCharacters.empty())
+            notes->push_back(name + ": characters left out, no installed font has them: " +
+                             findings.leftOutCharacters);
+        if (findings.defaultFontSize)
+            notes->push_back(name + ": the font size '" + stamps[i].sfsize + "' is not a positive number; " +
+                             std::to_string(engine::kDefaultFontSize) + " points were used");
+    }
+    return processed;
 }
 
 } // namespace app

@@ -222,6 +222,8 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     }
     if (opened < 1)
         return failed(OpenFailure(opened, stamper, entry.pageCount != FileEntry::kNotCounted));
+    // Stamp texts name the file where it ends up, not the private folder it is stamped in.
+    stamper.SetShownPath(output.string());
 
     const int pageCount = stamper.GetPageCount();
     const std::vector<std::uint8_t> flags = PageFlags(settings.pages.selection, settings.pages.customPages, pageCount);
@@ -267,7 +269,10 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
 
     // The converted pictures stay until the run ends, past the engine's writing of the document.
     std::vector<LeftOutStamp> leftOut;
-    const int processed = AddStamps(stamper, settings.stamps, converter, session.pictures(), leftOut);
+    std::vector<std::string> findings;
+    const int processed = AddStamps(stamper, settings.stamps, converter, session.pictures(), leftOut, &findings);
+    for (const std::string &finding : findings)
+        AddNote(note, finding);
     const int closed = stamper.CloseDocument();
     for (const LeftOutStamp &stamp : leftOut)
         observer.StampLeftOut(row, stamp.stamp, stamp.reason);

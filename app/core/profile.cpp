@@ -53,6 +53,7 @@ constexpr std::array kStampKeys = {
     Short("soffy", &StampRecord::soffy),     Int("soverlay", &StampRecord::soverlay),
     Int("sopacity", &StampRecord::sopacity), Int("skeepalpha", &StampRecord::skeepalpha),
     Int("spage", &StampRecord::spage),
+    Int("sembed", &StampRecord::sembed),
 };
 
 const StampKey *KeyNamed(std::string_view name)
@@ -99,7 +100,7 @@ std::vector<std::string_view> SavedKeys(const StampRecord &stamp)
     switch (stamp.stype) {
     case kTextStamp:
         linkKeys();
-        keys.insert(keys.end(), {"sfont", "safont", "syfont", "sfsize", "sfcolor", "soutline", "salign"});
+        keys.insert(keys.end(), {"sfont", "safont", "syfont", "sfsize", "sfcolor", "soutline", "salign", "sembed"});
         break;
     case kImageStamp:
         linkKeys();
@@ -168,6 +169,7 @@ StampRecord DefaultStamp(StampDefaults reader)
     d.safont = "Times-Roman";
     d.sfsize = "12";
     d.sfcolor = 255;
+    d.sembed = 1;
     d.simgw = "100";
     d.simgh = "100";
     d.slzoom = "100";

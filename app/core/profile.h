@@ -77,6 +77,7 @@ struct StampRecord {
     std::int32_t sopacity = 100;  // opacity in percent, 0 to 100 (100: opaque, as stamps always were)
     std::int32_t skeepalpha = 1;  // image stamp: 1 keeps the picture's transparency, 0 lays it on white
     std::int32_t spage = 1;       // image stamp from a PDF file: the page drawn, from 1
+    std::int32_t sembed = 0;   // 1 = an installed font is embedded (the glyphs the document shows)
 
     bool operator==(const StampRecord &) const = default;
 };

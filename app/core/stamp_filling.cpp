@@ -17,6 +17,9 @@ std::string EngineText(const std::string &utf8)
     return platform::Windows1252FromUtf8(platform::Utf8Prefix(utf8, platform::kIniLongText));
 }
 
+// Stamp text and font names stay UTF-8 all the way to the page.
+std::string EngineUtf8(const std::string &utf8) { return std::string(platform::Utf8Prefix(utf8, platform::kIniLongText)); }
+
 int Saturated(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // The custom picture sizes are handed over one larger than typed.
@@ -41,8 +44,8 @@ int StampOpacity(const StampRecord &stamp) { return std::clamp(stamp.sopacity, 0
 
 void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::TextStampParams &params)
 {
-    texts.fontName = EngineText(stamp.sfont != 0 ? stamp.syfont : stamp.safont);
-    texts.text = EngineText(stamp.stext);
+    texts.fontName = EngineUtf8(stamp.sfont != 0 ? stamp.syfont : stamp.safont);
+    texts.text = EngineUtf8(stamp.stext);
     texts.link = EngineText(stamp.slink);
     const int code = PositionCode(stamp.spos);
 
@@ -52,6 +55,7 @@ void FillTextStamp(const StampRecord &stamp, TextStampTexts &texts, engine::Text
     params.positionY = code;
     params.color = stamp.sfcolor;
     params.fontSize = TextNumber(stamp.sfsize);
+    params.embedFont = stamp.sembed;
     params.outline = stamp.soutline;
     params.rotation = TextNumber(stamp.srotate);
     params.layer = stamp.soverlay;

@@ -120,8 +120,9 @@ void TextStampEditor::CreateControls()
     systemFontCombo_ = new QComboBox(this);
     systemFontCombo_->setObjectName(QStringLiteral("systemFontCombo"));
     QStringList families;
-    for (const std::string &family : platform::InstalledFontFamilies())
-        families << FromUtf8(family);
+    // Families and their bold and italic faces.
+    for (const std::string &face : platform::InstalledFaceNames())
+        families << FromUtf8(face);
     // Neighbours of the same name appear once.
     families.erase(std::unique(families.begin(), families.end()), families.end());
     systemFontCombo_->addItems(families);
@@ -150,6 +151,13 @@ void TextStampEditor::CreateControls()
     outlineCheck_ = new QCheckBox(tr("Outline"), this);
     outlineCheck_->setObjectName(QStringLiteral("outlineCheck"));
     units_.Place(outlineCheck_, 295, 106, 40, 11);
+
+    // The installed font goes into the document, so every reader shows the same letters.
+    embedCheck_ = new QCheckBox(tr("Embed font"), this);
+    embedCheck_->setObjectName(QStringLiteral("embedCheck"));
+    embedCheck_->setToolTip(tr("Puts the letters of the installed font that the stamps show into each document, "
+                               "so that every reader draws them alike."));
+    units_.Place(embedCheck_, 215, 121, 55, 11);
 
     action_ = new ActionControls(this, units_, record_);
 
@@ -195,6 +203,7 @@ void TextStampEditor::FillControls()
     colorSwatch_->SetColor(ColorFromValue(edit ? record_.sfcolor : kRed));
     alignCombo_->setCurrentIndex(edit ? std::clamp(record_.salign, 0, 2) : kCenterAlign);
     outlineCheck_->setChecked(edit && record_.soutline == 1);
+    embedCheck_->setChecked(!edit || record_.sembed != 0);
 }
 
 void TextStampEditor::OnDynamicText(int item)
@@ -239,6 +248,7 @@ void TextStampEditor::OnFontKind()
     const bool systemFont = systemFontRadio_->isChecked();
     standardFontCombo_->setEnabled(!systemFont);
     systemFontCombo_->setEnabled(systemFont);
+    embedCheck_->setEnabled(systemFont);
     UpdateFontNote();
     Changed();
 }
@@ -282,6 +292,7 @@ void TextStampEditor::TakeControls()
     record_.sfcolor = ValueFromColor(colorSwatch_->Color());
     record_.salign = std::max(0, alignCombo_->currentIndex());
     record_.soutline = outlineCheck_->isChecked() ? 1 : 0;
+    record_.sembed = embedCheck_->isChecked() ? 1 : 0;
 }
 
 void TextStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
@@ -289,7 +300,13 @@ void TextStampEditor::PaintPreview(QPainter &painter, const QSize &frame)
     const QString text = ExpandPreviewText(FromUtf8(record_.stext), QDateTime::currentDateTime());
     if (text.isEmpty())
         return;
-    QFont font = record_.sfont == 1 ? QFont(FromUtf8(record_.syfont)) : PreviewFont(FromUtf8(record_.safont));
+    QFont font = PreviewFont(FromUtf8(record_.safont));
+    if (record_.sfont == 1) {
+        const platform::StyledName styled = platform::SplitStyle(record_.syfont);
+        font = QFont(FromUtf8(styled.family));
+        font.setBold(styled.style.bold);
+        font.setItalic(styled.style.italic);
+    }
     font.setPixelSize(std::clamp(app::TextNumber(record_.sfsize), 1, 999));
 
     // The block as a picture of its own, so that it can be turned and squeezed.

@@ -34,6 +34,7 @@ public:
     ColorSwatch *colorSwatch() const { return colorSwatch_; }
     QComboBox *alignCombo() const { return alignCombo_; }
     QCheckBox *outlineCheck() const { return outlineCheck_; }
+    QCheckBox *embedCheck() const { return embedCheck_; }
     ActionControls *action() const { return action_; }
     // Says when the chosen system font is not installed (another font is drawn in its place).
     QLabel *fontNote() const { return fontNote_; }
@@ -67,6 +68,7 @@ private:
     ColorSwatch *colorSwatch_ = nullptr;
     QComboBox *alignCombo_ = nullptr;
     QCheckBox *outlineCheck_ = nullptr;
+    QCheckBox *embedCheck_ = nullptr;
     ActionControls *action_ = nullptr;
     QLabel *fontNote_ = nullptr;
 };

@@ -91,6 +91,9 @@ TEST_F(StampEditorTest, TextEditorAddModeDefaultsAndTheKeysItWrites)
     EXPECT_EQ(editor->colorSwatch()->Color(), QColor(255, 0, 0));
     EXPECT_EQ(editor->alignCombo()->currentText(), "Center Align");
     EXPECT_FALSE(editor->outlineCheck()->isChecked());
+    // Installed fonts are embedded unless the stamp says otherwise; standard fonts never are.
+    EXPECT_TRUE(editor->embedCheck()->isChecked());
+    EXPECT_FALSE(editor->embedCheck()->isEnabled());
     EXPECT_EQ(editor->positionCombo()->currentText(), "Top-Left of the page (default)");
     EXPECT_EQ(editor->layerCombo()->currentText(), "Overlay");
     EXPECT_EQ(editor->action()->actionCombo()->currentText(), "None");
@@ -110,7 +113,7 @@ TEST_F(StampEditorTest, TextEditorAddModeDefaultsAndTheKeysItWrites)
     EXPECT_EQ(Key("Set", "stCount"), "1");
     const std::vector<std::string> expected = {
         "scheck=1", "stype=0", "sname=Text Stamp", "stext=Page", "sact=0", "sfont=0", "safont=Times-Roman",
-        "syfont=" + editor->Record().syfont, "sfsize=24", "sfcolor=255", "soutline=1", "salign=1", "spos=1",
+        "syfont=" + editor->Record().syfont, "sfsize=24", "sfcolor=255", "soutline=1", "salign=1", "sembed=1", "spos=1",
         "soverlay=1", "srotate=0", "soffx=15", "soffy=0", "sopacity=100"};
     EXPECT_EQ(SectionLines("st0"), expected);
 }
@@ -131,6 +134,7 @@ TEST_F(StampEditorTest, TextEditorEditModeShowsTheRecordAndWritesItsChanges)
     stored.slink = "http://example.org/";
     stored.spos = 7;
     stored.srotate = "90";
+    stored.sembed = 0;
     ASSERT_TRUE(profile_->CreateStamp(4, stored));
     // A link left from the time the stamp was a web link.
     ASSERT_TRUE(profile_->Ini().WriteString("st4", "slink", stored.slink));
@@ -155,8 +159,12 @@ TEST_F(StampEditorTest, TextEditorEditModeShowsTheRecordAndWritesItsChanges)
     EXPECT_EQ(editor->action()->targetField()->text(), "3");
     EXPECT_EQ(editor->positionCombo()->currentIndex(), 7);
     EXPECT_EQ(editor->rotateField()->text(), "90");
+    EXPECT_FALSE(editor->embedCheck()->isChecked());
+    EXPECT_TRUE(editor->embedCheck()->isEnabled());
+    Click(editor->embedCheck());
 
     Click(editor->standardFontRadio());
+    EXPECT_FALSE(editor->embedCheck()->isEnabled());
     EXPECT_TRUE(editor->standardFontCombo()->isEnabled());
     EXPECT_FALSE(editor->fontNote()->isVisible()) << "the note is about the system font";
     Retype(editor->action()->targetField(), "12");
@@ -168,6 +176,7 @@ TEST_F(StampEditorTest, TextEditorEditModeShowsTheRecordAndWritesItsChanges)
     EXPECT_EQ(Key("st4", "stopage"), "12");
     EXPECT_EQ(Key("st4", "slink"), "http://example.org/");
     EXPECT_EQ(Key("st4", "sfcolor"), std::to_string(0x00ff8000));
+    EXPECT_EQ(Key("st4", "sembed"), "1");
     EXPECT_EQ(Key("Set", "stCount"), "5"); // edit mode does not count
 }
 

@@ -195,12 +195,16 @@ TEST(FontsSelection, SymbolFromAnInstalledSymbolFontIsAppendedOnEveryRequest)
     EXPECT_EQ(platform::WindowsCharset(face->data), platform::kSymbolCharset);
 
     Document doc;
+    // A text stamp's Symbol is the built-in font with its own encoding, found once.
     EXPECT_EQ(doc.Select("Symbol"), 0);
-    EXPECT_EQ(doc.Select("Symbol"), 1);
+    EXPECT_EQ(doc.Select("Symbol"), 0);
+    EXPECT_EQ(doc.fonts.At(0)->kind, FontKind::Standard);
+    EXPECT_EQ(doc.fonts.At(0)->encoding, fonts::kBuiltinEncoding);
+    EXPECT_EQ(doc.Standard("Symbol"), 1);
     EXPECT_EQ(doc.Standard("Symbol"), 2);
     ASSERT_EQ(doc.fonts.Count(), 3);
     EXPECT_EQ(doc.lastId, 3);
-    const fonts::FontRecord &symbol = *doc.fonts.At(0);
+    const fonts::FontRecord &symbol = *doc.fonts.At(1);
     EXPECT_EQ(symbol.kind, FontKind::TrueType);
     EXPECT_EQ(symbol.encoding, fonts::kBuiltinEncoding);
     EXPECT_EQ(symbol.encodingScheme, "FontSpecific");
@@ -212,7 +216,7 @@ TEST(FontsSelection, SymbolFromAnInstalledSymbolFontIsAppendedOnEveryRequest)
     EXPECT_EQ(symbol.widths[0x10], 900);
 
     // By face name the same font is found once and keeps its symbol charset.
-    EXPECT_EQ(doc.System("Symbol"), 0); // reuse by name, whatever the encoding
+    EXPECT_EQ(doc.System("Symbol"), 0); // reuse by name, whatever the encoding or kind
     Document other;
     const int bySystemName = other.System("Symbol");
     ASSERT_EQ(bySystemName, 0);

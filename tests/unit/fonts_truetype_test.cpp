@@ -105,11 +105,15 @@ TEST(FontsTrueType, WidthsOfAKnownString)
 
 TEST(FontsTrueType, BoldNamesAndHeavyWeightsForceBold)
 {
-    // The name decides, whatever font serves it: there is no family "Liberation Sans Bold".
+    // There is no family "Liberation Sans Bold": the name stands for the bold face of
+    // Liberation Sans (weight 700), and the name alone would force bold too.
     auto bold = fonts::LoadInstalledFont("Liberation Sans Bold", EncodingTable{});
     ASSERT_TRUE(bold);
-    EXPECT_EQ(bold->stemV, 87);
+    EXPECT_EQ(bold->stemV, 165);
     EXPECT_EQ(bold->flags, 0x40020);
+    auto regular = fonts::LoadInstalledFont("Liberation Sans", EncodingTable{});
+    ASSERT_TRUE(regular);
+    EXPECT_EQ(regular->stemV, 87);
 
     const struct {
         std::uint16_t weight;

@@ -169,6 +169,34 @@ TEST(IniDocument, ValuesRoundTrip)
     }
 }
 
+TEST(IniFile, AFileWithoutItsEncodingKeepsReadingItsWindows1252Texts)
+{
+    TempDir dir;
+    const auto path = dir / "Profile.ini";
+    // An earlier version's file: Windows-1252 texts, no declaration.
+    WriteFile(path, "[Set]\nstCount=1\n[st0]\nstext=Gepr\xFC" "ft \x80 5\nsname=caf\xC3\xA9\n");
+    IniFile file(path);
+    EXPECT_EQ(file.ReadString("st0", "stext", ""), "Gepr\xC3\xBC" "ft \xE2\x82\xAC 5");
+    EXPECT_EQ(file.ReadString("st0", "sname", ""), "caf\xC3\xA9") << "UTF-8 written by us reads as it is";
+
+    // Any change turns the whole file into declared UTF-8.
+    ASSERT_TRUE(file.WriteString("st0", "stext2", "\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("stext=Gepr\xC3\xBC" "ft \xE2\x82\xAC 5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Set]\nstCount=1\nencoding=UTF-8\n"), std::string::npos) << text;
+    EXPECT_EQ(file.ReadString("st0", "stext2", ""), "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+    EXPECT_EQ(file.ReadString("st0", "stext", ""), "Gepr\xC3\xBC" "ft \xE2\x82\xAC 5");
+
+    // A file of ASCII only is the same in both: it needs no declaration.
+    WriteFile(path, "[st0]\nstext=Stamp\n");
+    ASSERT_TRUE(file.WriteString("st0", "soffx", "3"));
+    EXPECT_EQ(ReadFile(path), "[st0]\nstext=Stamp\nsoffx=3\n");
+
+    // Once declared, bytes that are not UTF-8 are not guessed at.
+    WriteFile(path, "[Set]\nencoding=UTF-8\n[st0]\nstext=\xFC\n");
+    EXPECT_EQ(file.ReadString("st0", "stext", ""), "\xFC");
+}
+
 TEST(IniDocument, DeletesKeysAndSections)
 {
     IniDocument doc = IniDocument::Parse("[Set]\nstCount=2\nmode=1\n[st0]\nsname=A\n; note\n[ST1]\nsname=B\n");

@@ -150,6 +150,7 @@ TEST_F(ProfileTest, MissingKeysTakeTheBatchRunDefaults)
     expected.srotate = "0";
     expected.soffx = "0";
     expected.soffy = "0";
+    expected.sembed = 1;
     EXPECT_EQ(stamps[0], expected);
 }
 
@@ -216,7 +217,7 @@ TEST_F(ProfileTest, CreatingATextStampWritesItsKeysInOrder)
     ASSERT_TRUE(profile().CreateStamp(0, TextStamp("Text Stamp")));
     EXPECT_EQ(Text(), "[Set]\nstCount=1\n"
                       "[st0]\nscheck=1\nstype=0\nsname=Text Stamp\nstext=Stamp\nsact=0\n"
-                      "sfont=0\nsafont=Times-Roman\nsyfont=\nsfsize=16\nsfcolor=255\nsoutline=0\nsalign=1\n"
+                      "sfont=0\nsafont=Times-Roman\nsyfont=\nsfsize=16\nsfcolor=255\nsoutline=0\nsalign=1\nsembed=1\n"
                       "spos=0\nsoverlay=0\nsrotate=0\nsoffx=0\nsoffy=0\nsopacity=100\n");
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -378,7 +379,7 @@ TEST_F(ProfileTest, DeletingRewritesEveryKeyWithTheStampListDefaults)
                       "stype=0\nstext=Stamp\nsact=0\nslink=http://www.\nstopage=1\nsfont=0\n"
                       "safont=Times-Roman\nsyfont=\nsfsize=16\nsfcolor=255\nsoutline=0\nsalign=0\nsicus=0\n"
                       "simgw=0\nsimgh=0\nslwoh=0\nslzoom=100\nslcolor=0\nslw=1\nspos=0\nsrotate=0\n"
-                      "soffx=0\nsoffy=0\nsoverlay=0\nsopacity=100\nskeepalpha=1\nspage=1\n"
+                      "soffx=0\nsoffy=0\nsoverlay=0\nsopacity=100\nskeepalpha=1\nspage=1\nsembed=1\n"
                       "[st1]\nscheck=1\nsname=B\n");
 }
 

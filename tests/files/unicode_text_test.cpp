@@ -1,0 +1,268 @@
+// Text stamps in every script and kind of font: each stamp is drawn centred on a blank page
+// and checked with three renderers (its ink centred where placement puts the block) and two
+// text extractors (the stamped text comes back).
+#include "engine/stamper.h"
+#include "tests/support/page_readers.h"
+#include "tests/support/pdf_checks.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using namespace testing_support;
+
+std::string BlankPdf()
+{
+    return ClassicPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"},
+    });
+}
+
+int StampText(const std::filesystem::path &file, const char *font, const char *text, int embed,
+              engine::StampFindings *findings = nullptr)
+{
+    engine::Stamper stamper;
+    if (stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0) != 1)
+        return -1;
+    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
+    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
+    engine::TextStampParams params;
+    engine::InitTextStampParams(params);
+    params.fontName = font;
+    params.text = text;
+    params.positionX = params.positionY = engine::kCenter;
+    params.fontSize = 24;
+    params.color = 0x0000FF; // red
+    params.embedFont = embed;
+    engine::StampJob job;
+    job.AddTextStamp(params);
+    stamper.Process(job, 1, 0);
+    if (findings)
+        *findings = job.Findings(0);
+    return stamper.CloseDocument();
+}
+
+// Whitespace at the ends and runs of it inside taken as one space; the directional embedding
+// marks pdftotext puts around right-to-left text (U+202A to U+202E) left out.
+std::string Normalized(std::string text)
+{
+    for (const char *mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"}) {
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+            text.erase(at, 3);
+    }
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out.push_back(' ');
+        space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+struct InkBox {
+    bool found = false;
+    int xMin = 1 << 30, xMax = -1, yMin = 1 << 30, yMax = -1;
+};
+
+InkBox RedInk(const Raster &raster)
+{
+    InkBox box;
+    for (int y = 0; y < raster.height; ++y) {
+        for (int x = 0; x < raster.width; ++x) {
+            const Rgb c = raster.At(x, y);
+            if (c.r > 150 && c.g < 110 && c.b < 110) {
+                box.found = true;
+                box.xMin = std::min(box.xMin, x);
+                box.xMax = std::max(box.xMax, x);
+                box.yMin = std::min(box.yMin, y);
+                box.yMax = std::max(box.yMax, y);
+            }
+        }
+    }
+    return box;
+}
+
+struct Script {
+    const char *name;
+    const char *text;
+    // MuPDF's text extraction takes glyphs in the order they stand and one text per glyph: it
+    // gives right-to-left and reordered clusters as drawn, not as read (poppler reads them).
+    bool mupdfReadsAsTyped = true;
+    // pdftotext (with its layout) puts the words of a right-to-left line in the order they
+    // stand on the page, each word read as typed.
+    bool wordsInPageOrder = false;
+};
+
+std::vector<std::string> SortedWords(const std::string &text)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+constexpr Script kScripts[] = {
+    {"Latin", "Zażółć gęślą jaźń, café"},
+    {"Greek", "Καλημέρα κόσμε"},
+    {"Cyrillic", "Привет, мир"},
+    {"Chinese", "第 3 页 共 10 页"},
+    {"Japanese", "こんにちは世界"},
+    {"Korean", "안녕하세요 세계"},
+    {"Arabic", "مرحبا بالعالم", false, true},
+    {"Hebrew", "שלום עולם", false, true},
+    {"Devanagari", "नमस्ते दुनिया", false},
+    {"Thai", "สวัสดีชาวโลก", false},
+};
+
+struct Font {
+    const char *name;
+    const char *kind;
+};
+
+constexpr Font kFonts[] = {
+    {"Helvetica", "standard"},
+    {"Times-Roman", "standard"},
+    {"DejaVu Sans", "TrueType"},
+    {"Noto Sans CJK SC", "OpenType/CFF"},
+    {"WenQuanYi Zen Hei", "CJK"},
+};
+
+TEST(UnicodeText, EveryScriptInEveryKindOfFontIsDrawnWhereItIsPlacedAndExtractsAsTyped)
+{
+    for (const Font &font : kFonts) {
+        for (const Script &script : kScripts) {
+            SCOPED_TRACE(std::string(script.name) + " in " + font.name + " (" + font.kind + ")");
+            TempDir dir;
+            const auto file = dir / "blank.pdf";
+            WriteFile(file, BlankPdf());
+            engine::StampFindings findings;
+            ASSERT_EQ(StampText(file, font.name, script.text, 1, &findings), 1);
+            EXPECT_EQ(findings.leftOutCharacters, "");
+            EXPECT_EQ(QpdfCheck(file), 0);
+
+            if (script.wordsInPageOrder)
+                EXPECT_EQ(SortedWords(Normalized(PdfText(file, 1))), SortedWords(script.text)) << "pdftotext";
+            else
+                EXPECT_EQ(Normalized(PdfText(file, 1)), script.text) << "pdftotext";
+            const auto mupdf = MupdfPageTexts(file);
+            ASSERT_EQ(mupdf.size(), 1u);
+            if (script.mupdfReadsAsTyped)
+                EXPECT_EQ(Normalized(mupdf[0]), script.text) << "mutool";
+            else
+                EXPECT_FALSE(Normalized(mupdf[0]).empty()) << "mutool";
+
+            for (Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Mupdf, Rasterizer::Ghostscript}) {
+                SCOPED_TRACE(RasterizerName(rasterizer));
+                const auto raster = RenderPage(file, 1, 72, rasterizer);
+                ASSERT_TRUE(raster);
+                const InkBox ink = RedInk(*raster);
+                ASSERT_TRUE(ink.found) << "nothing drawn";
+                // The block is centred on the page; its ink is too, within the glyphs' side
+                // bearings and the room above and below the baseline.
+                EXPECT_NEAR((ink.xMin + ink.xMax) / 2.0, raster->width / 2.0, 6);
+                EXPECT_NEAR((ink.yMin + ink.yMax) / 2.0, raster->height / 2.0, 12);
+                EXPECT_LT(ink.yMax - ink.yMin, 48);
+            }
+        }
+    }
+}
+
+TEST(UnicodeText, OneFontObjectAndOneSubsetPerFontAndDocument)
+{
+    TempDir dir;
+    const auto file = dir / "pages.pdf";
+    WriteFile(file, PlainPdf(3));
+    for (int round = 0; round < 2; ++round)
+        ASSERT_EQ(StampText(file, "Helvetica", round == 0 ? "第 \\p 页 共 \\c 页" : "第 \\p 页", 0), 1);
+    // Each update carries its own fonts; the last one shows one embedded CJK font for its pages.
+    const std::string qdf = [&] {
+        const auto out = dir / "qdf.pdf";
+        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+        return ReadFile(out);
+    }();
+    std::size_t files = 0;
+    for (std::size_t at = qdf.find("/FontFile"); at != std::string::npos; at = qdf.find("/FontFile", at + 1))
+        ++files;
+    EXPECT_EQ(files, 2u) << "one subset per update";
+    const std::string text = PdfText(file, 0);
+    EXPECT_NE(text.find("第 2 页"), std::string::npos);
+    EXPECT_NE(text.find("共 3 页"), std::string::npos);
+}
+
+TEST(UnicodeText, PathTokensAreTheFileSystemsUtf8)
+{
+    TempDir dir;
+    const auto file = dir / "Łódź café.pdf";
+    WriteFile(file, BlankPdf());
+    ASSERT_EQ(StampText(file, "Helvetica", "\\f", 0), 1);
+    EXPECT_EQ(Normalized(PdfText(file, 1)), "Łódź café.pdf");
+}
+
+TEST(UnicodeText, AFontSizeThatIsNotPositiveTakesTheDefaultAndSaysSo)
+{
+    TempDir dir;
+    const auto file = dir / "blank.pdf";
+    WriteFile(file, BlankPdf());
+    engine::Stamper stamper;
+    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
+    unsigned char first = 1;
+    stamper.SetParameter(engine::kParamPageSelection, 0, 0, &first, nullptr);
+    engine::TextStampParams params;
+    engine::InitTextStampParams(params);
+    params.fontName = "Helvetica";
+    params.text = "Sized";
+    params.fontSize = 0;
+    engine::StampJob job;
+    job.AddTextStamp(params);
+    stamper.Process(job, 1, 0);
+    ASSERT_EQ(stamper.CloseDocument(), 1);
+    EXPECT_TRUE(job.Findings(0).defaultFontSize);
+    EXPECT_EQ(Normalized(PdfText(file, 1)), "Sized");
+}
+
+TEST(UnicodeText, SymbolAndDingbatsAreDrawnByEveryReader)
+{
+    for (const char *font : {"Symbol", "ZapfDingbats"}) {
+        SCOPED_TRACE(font);
+        TempDir dir;
+        const auto file = dir / "blank.pdf";
+        WriteFile(file, BlankPdf());
+        ASSERT_EQ(StampText(file, font, "abc", 0), 1);
+        for (Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Mupdf, Rasterizer::Ghostscript}) {
+            const auto raster = RenderPage(file, 1, 72, rasterizer);
+            ASSERT_TRUE(raster);
+            EXPECT_TRUE(RedInk(*raster).found) << RasterizerName(rasterizer);
+        }
+    }
+}
+
+TEST(UnicodeText, CharactersNoInstalledFontHasAreLeftOutAndNamed)
+{
+    TempDir dir;
+    const auto file = dir / "blank.pdf";
+    WriteFile(file, BlankPdf());
+    engine::StampFindings findings;
+    // U+10FFFD is a private-use character that no font maps.
+    ASSERT_EQ(StampText(file, "Helvetica", "ok \xF4\x8F\xBF\xBD", 0, &findings), 1);
+    EXPECT_EQ(findings.leftOutCharacters, "\xF4\x8F\xBF\xBD");
+    EXPECT_EQ(Normalized(PdfText(file, 1)), "ok");
+}
+
+} // namespace
