@@ -9,6 +9,7 @@
 #include "tests/support/page_readers.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -146,20 +147,16 @@ bool IsRed(Rgb c) { return c.r > 200 && c.g < 80 && c.b < 80; }
 // Stamps every page with a red line along the top edge; 1 on success.
 int StampTopLine(const std::filesystem::path &file, const std::string &password)
 {
-    engine::Stamper stamper;
-    const char *user = password.empty() ? nullptr : password.c_str();
-    const int opened = stamper.OpenDocument(file.c_str(), nullptr, user, nullptr, 0);
-    if (opened != 1)
-        return opened;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
-    engine::StampJob job;
-    auto line = stamp_pictures::LineStamp(engine::kTopCenter, 6, 0x0000FF);  // red (the colour is BGR)
-    line.widthPercent = 80;
-    job.AddLineStamp(line);
-    if (stamper.Process(job, 1, 0) != 1)
-        return -10;
-    return stamper.CloseDocument();
+    testing_support::EveryPageOptions options;
+    options.userPassword = password;
+    return testing_support::StampEveryPage(
+        file,
+        [](engine::StampJob &job) {
+            auto line = stamp_pictures::LineStamp(engine::kTopCenter, 6, 0x0000FF);  // red (the colour is BGR)
+            line.widthPercent = 80;
+            job.AddLineStamp(line);
+        },
+        options);
 }
 
 enum class Route { Update, Rebuild, EncryptedUpdate };

@@ -5,6 +5,7 @@
 #include "engine/stamper.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 
@@ -116,23 +117,17 @@ std::vector<EncryptionForm> Forms()
 
 int StampEveryPage(const std::filesystem::path &file, const std::string &password)
 {
-    engine::Stamper stamper;
-    const int opened = stamper.OpenDocument(file.c_str(), password.c_str(), password.c_str(), nullptr, 0);
-    if (opened != 1)
-        return opened;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
     engine::TextStampParams params;
     engine::InitTextStampParams(params);
     params.fontName = "Helvetica";
     params.text = "Stamped page \\p";
     params.positionX = params.positionY = engine::kBottomLeft;
-    engine::StampJob job;
-    job.AddTextStamp(params);
-    const int processed = stamper.Process(job, 1, 0);
-    const int closed = stamper.CloseDocument();
-    EXPECT_EQ(stamper.LastError(), "");
-    return processed != 1 ? processed : closed;
+    std::string error;
+    testing_support::EveryPageOptions options{password, password, {}, &error};
+    const int result = testing_support::StampEveryPage(
+        file, [&](engine::StampJob &job) { job.AddTextStamp(params); }, options);
+    EXPECT_EQ(error, "");
+    return result;
 }
 
 std::string EncryptionSummary(const std::filesystem::path &file)

@@ -4,6 +4,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,13 @@ using namespace testing_support;
 
 int StampAllPages(const std::filesystem::path &file, const std::string &password, const char *text)
 {
-    engine::Stamper stamper;
-    const char *pw = password.empty() ? nullptr : password.c_str();
-    int opened = stamper.OpenDocument(file.c_str(), pw, pw, nullptr, 0);
-    if (opened != 1)
-        return opened;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
     engine::TextStampParams params;
     engine::InitTextStampParams(params);
     params.fontName = "Helvetica";
     params.text = text;
     params.positionX = params.positionY = engine::kBottomLeft;
-    engine::StampJob job;
-    job.AddTextStamp(params);
-    int processed = stamper.Process(job, 1, 0);
-    int closed = stamper.CloseDocument();
-    return processed != 1 ? processed : closed;
+    return testing_support::StampEveryPage(
+        file, [&](engine::StampJob &job) { job.AddTextStamp(params); }, {password, password});
 }
 
 // The cross-reference sections from the newest back: "table" or "stream" each.

@@ -1,6 +1,7 @@
 #include "tests/files/stamp_pictures.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -72,17 +73,7 @@ std::string Show(Rgb c)
 
 int StampAllPages(const std::filesystem::path &file, const std::function<void(engine::StampJob &)> &fill)
 {
-    engine::Stamper stamper;
-    const int opened = stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0);
-    if (opened != 1)
-        return opened;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
-    engine::StampJob job;
-    fill(job);
-    if (stamper.Process(job, 1, 0) != 1)
-        return -10;
-    return stamper.CloseDocument();
+    return testing_support::StampEveryPage(file, fill);
 }
 
 engine::ImageStampParams PictureStamp(const std::filesystem::path &source, int position)

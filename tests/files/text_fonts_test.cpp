@@ -6,6 +6,7 @@
 #include "writer/writer.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,10 @@ engine::TextStampParams TextStamp(const char *font, const char *text, int positi
 
 int StampAll(const std::filesystem::path &file, const std::vector<engine::TextStampParams> &stamps)
 {
-    engine::Stamper stamper;
-    if (stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0) != 1)
-        return -1;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
-    engine::StampJob job;
-    for (const auto &params : stamps)
-        job.AddTextStamp(params);
-    stamper.Process(job, 1, 0);
-    return stamper.CloseDocument();
+    return testing_support::StampEveryPage(file, [&](engine::StampJob &job) {
+        for (const auto &params : stamps)
+            job.AddTextStamp(params);
+    });
 }
 
 // Every font dictionary of the file, as qpdf shows it in QDF form.

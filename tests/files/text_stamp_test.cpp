@@ -4,6 +4,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,13 @@ engine::TextStampParams TextStamp(const char *text, int position)
 int Stamp(const std::filesystem::path &file, const std::vector<engine::TextStampParams> &stamps,
           const std::string &password = "")
 {
-    engine::Stamper stamper;
-    const char *pw = password.empty() ? nullptr : password.c_str();
-    int opened = stamper.OpenDocument(file.c_str(), pw, pw, nullptr, 0);
-    if (opened != 1)
-        return opened;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
-    engine::StampJob job;
-    for (const auto &params : stamps)
-        job.AddTextStamp(params);
-    if (stamper.Process(job, 1, 0) != 1)
-        return -10;
-    return stamper.CloseDocument();
+    return testing_support::StampEveryPage(
+        file,
+        [&](engine::StampJob &job) {
+            for (const auto &params : stamps)
+                job.AddTextStamp(params);
+        },
+        {password, password});
 }
 
 TEST(TextStamp, PageNumbersOnEveryPage)

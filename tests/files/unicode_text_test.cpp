@@ -5,6 +5,7 @@
 #include "tests/support/page_readers.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,6 @@ std::string BlankPdf()
 int StampText(const std::filesystem::path &file, const char *font, const char *text, int embed,
               engine::StampFindings *findings = nullptr)
 {
-    engine::Stamper stamper;
-    if (stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0) != 1)
-        return -1;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
     engine::TextStampParams params;
     engine::InitTextStampParams(params);
     params.fontName = font;
@@ -40,12 +36,12 @@ int StampText(const std::filesystem::path &file, const char *font, const char *t
     params.fontSize = 24;
     params.color = 0x0000FF; // red
     params.embedFont = embed;
-    engine::StampJob job;
-    job.AddTextStamp(params);
-    stamper.Process(job, 1, 0);
-    if (findings)
-        *findings = job.Findings(0);
-    return stamper.CloseDocument();
+    testing_support::EveryPageOptions options;
+    options.processed = [findings](const engine::StampJob &job) {
+        if (findings)
+            *findings = job.Findings(0);
+    };
+    return testing_support::StampEveryPage(file, [&](engine::StampJob &job) { job.AddTextStamp(params); }, options);
 }
 
 // Whitespace at the ends and runs of it inside taken as one space; the directional embedding

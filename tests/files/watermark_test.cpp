@@ -11,6 +11,7 @@
 #include "tests/support/page_readers.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/stamping.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +54,9 @@ void RunOk(const std::vector<std::string> &argv)
 int Stamp(const std::filesystem::path &file, const std::function<void(engine::StampJob &)> &fill,
           const char *password = nullptr)
 {
-    engine::Stamper stamper;
-    const int opened = stamper.OpenDocument(file.c_str(), nullptr, password, nullptr, 0);
-    if (opened != 1)
-        return opened;
-    std::vector<unsigned char> all(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
-    engine::StampJob job;
-    fill(job);
-    if (stamper.Process(job, 1, 0) != 1)
-        return -10;
-    return stamper.CloseDocument();
+    testing_support::EveryPageOptions options;
+    options.userPassword = password ? password : "";
+    return testing_support::StampEveryPage(file, fill, options);
 }
 
 // The picture converted as a stamp run converts it; the size it reports.
