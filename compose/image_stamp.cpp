@@ -123,6 +123,29 @@ ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const
 
 namespace {
 
+// Sizes and places a picture of width x height units (pixels, or a form's points) as the stamp
+// asks and draws it with draw(x, y) in a stream of its own, with the stamp's opacity, rotation,
+// link and layer.
+template <typename Draw>
+void DrawPlacedPicture(writer::Writer *w, const engine::ImageStampParams &params, float width, float height,
+                       Draw draw)
+{
+    const DrawnSize size = DrawnImageSize(width, height, params);
+    const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
+    const int opacity = writer::OpacityState(w, params.opacity);
+    const int firstStream = writer::CurrentStreamIndex(w);
+    SaveState(w);
+    UseOpacity(w, opacity);
+    if (placement.angle != 0)
+        EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
+    Scale(w, size.sx, size.sy);
+    AddStampLink(w, params.action, params.link, params.targetPage, placement.link);
+    draw(placement.x, placement.y);
+    RestoreState(w);
+    writer::NextContentStream(w);
+    writer::SetStreamLayer(w, firstStream, params.layer != 0);
+}
+
 // Scale, rotation and placement as for a picture whose pixels are the form's points.
 int DrawFormStamp(writer::Writer *w, const engine::ImageStampParams &params)
 {
@@ -132,22 +155,7 @@ int DrawFormStamp(writer::Writer *w, const engine::ImageStampParams &params)
     const auto width = static_cast<float>(form->width), height = static_cast<float>(form->height);
     if (!(width >= 1 && height >= 1) || width >= kLargestImageSide || height >= kLargestImageSide)
         return 0;
-    const DrawnSize size = DrawnImageSize(width, height, params);
-    const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
-
-    const int opacity = writer::OpacityState(w, params.opacity);
-    const int firstStream = writer::CurrentStreamIndex(w);
-    SaveState(w);
-    UseOpacity(w, opacity);
-    if (placement.angle != 0)
-        EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
-    Scale(w, size.sx, size.sy);
-    AddStampLink(w, params.action, params.link, params.targetPage, placement.link);
-    DrawForm(w, form->xobjectIndex, placement.x, placement.y);
-    RestoreState(w);
-
-    writer::NextContentStream(w);
-    writer::SetStreamLayer(w, firstStream, params.layer != 0);
+    DrawPlacedPicture(w, params, width, height, [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
     return 1;
 }
 
@@ -182,23 +190,8 @@ int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
         return 0;
     }
 
-    const DrawnSize size = DrawnImageSize(pixelWidth, pixelHeight, params);
-    const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
-
-    const int opacity = writer::OpacityState(w, params.opacity);
-    const int firstStream = writer::CurrentStreamIndex(w);
-    SaveState(w);
-    UseOpacity(w, opacity);
-    if (placement.angle != 0)
-        EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
-    Scale(w, size.sx, size.sy);
-    AddStampLink(w, params.action, params.link, params.targetPage, placement.link);
-    PlaceImage(w, image, placement.x, placement.y, 1);
-    RestoreState(w);
+    DrawPlacedPicture(w, params, pixelWidth, pixelHeight, [&](float x, float y) { PlaceImage(w, image, x, y, 1); });
     images::CloseImage(w, image);
-
-    writer::NextContentStream(w);
-    writer::SetStreamLayer(w, firstStream, params.layer != 0);
     return 1;
 }
 

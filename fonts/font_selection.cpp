@@ -3,6 +3,7 @@
 #include "fonts/installed_fonts.h"
 #include "fonts/standard_metrics.h"
 #include "platform/system_fonts.h"
+#include "platform/text_encoding.h"
 
 #include <array>
 #include <optional>
@@ -34,18 +35,6 @@ constexpr std::array<NamedCode, 14> kStandardNames{{
     {"Symbol", kSymbol},
     {"ZapfDingbats", kZapfDingbats},
 }};
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 FontRecord RecordFromBuiltIn(const StandardFontMetrics &metrics)
 {
@@ -90,7 +79,7 @@ int AppendNew(FontTable &table, FontRecord record, const NewObjectIdFunction &ne
 int ClassifyFontName(std::string_view name)
 {
     for (const auto &standard : kStandardNames) {
-        if (EqualIgnoringCase(standard.name, name))
+        if (platform::EqualIgnoringAsciiCase(standard.name, name))
             return standard.code;
     }
     return kNotStandard;

@@ -1,4 +1,5 @@
 #include "platform/system_fonts.h"
+#include "platform/text_encoding.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -158,18 +159,6 @@ std::optional<FontFace> FaceOfPattern(FcPattern *match)
     return face;
 }
 
-bool SameFamily(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 void AddStyle(FcPattern *pattern, FontStyle style);
 
 // The family fontconfig chooses for a name (a substitute's when none has it).
@@ -291,8 +280,8 @@ std::optional<FontFace> MatchFontFace(std::string_view faceName, FontStyle style
         return std::nullopt;
     // "Family Bold" names no family of its own: it is that family's bold face.
     const StyledName styled = SplitStyle(faceName);
-    if (styled.family != faceName && !SameFamily(PatternString(match.get(), FC_FAMILY), faceName) &&
-        SameFamily(FamilyOfMatch(styled.family), styled.family)) {
+    if (styled.family != faceName && !EqualIgnoringAsciiCase(PatternString(match.get(), FC_FAMILY), faceName) &&
+        EqualIgnoringAsciiCase(FamilyOfMatch(styled.family), styled.family)) {
         const FontStyle combined{style.bold || styled.style.bold, style.italic || styled.style.italic};
         return MatchFontFace(styled.family, combined);
     }

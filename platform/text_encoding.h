@@ -26,4 +26,8 @@ bool IsWellFormedUtf8(std::string_view text);
 // without reading past its end.
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxChars);
 
+// Whether a and b are the same apart from the case of the ASCII letters A-Z (font and family
+// names), independently of the locale.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 } // namespace platform

@@ -1,34 +1,24 @@
 #include "app/core/installed_font_check.h"
 
 #include "platform/system_fonts.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace app {
-
-namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
 
 InstalledFontCheck CheckInstalledFont(std::string_view name)
 {
     InstalledFontCheck check;
     const std::vector<std::string> families = platform::InstalledFontFamilies();
-    if (std::any_of(families.begin(), families.end(), [&](const std::string &f) { return SameIgnoringCase(f, name); })) {
+    const auto sameName = [&](const std::string &family) { return platform::EqualIgnoringAsciiCase(family, name); };
+    if (std::any_of(families.begin(), families.end(), sameName)) {
         check.installed = true;
         return check;
     }
     // A font may go by several family names; the one the matcher picks decides.
     if (const auto face = platform::MatchFontFace(name)) {
-        check.installed = SameIgnoringCase(face->family, name);
+        check.installed = platform::EqualIgnoringAsciiCase(face->family, name);
         if (!check.installed)
             check.substitute = face->family;
     }
