@@ -99,6 +99,9 @@ int AddStamps(engine::Stamper &stamper, const std::vector<StampRecord> &stamps, 
     engine::InitPageSetup(setup);
     engine::StampJob job(setup);
     FillStampJob(job, stamps, converter, pictures, leftOut);
+    // Every stamp left out: nothing is processed, so nothing is written.
+    if (job.stamps().empty() && !leftOut.empty())
+        return 0;
     const int processed = stamper.Process(job, 1, 0);
     if (!notes)
         return processed;

@@ -65,7 +65,8 @@ void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps,
                   PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut);
 
 // Builds a StampJob with the default page setup (FillStampJob) and runs Process(job, 1, 0) on the
-// stamper, whose page selection is already set. Answers what Process answered. What the text
+// stamper, whose page selection is already set. Answers what Process answered, or 0 without
+// processing when every stamp was left out (so nothing is written). What the text
 // stamps could not draw as asked (characters no installed font has, a font size that fell back
 // to the default) is added to `notes`, one text per finding.
 int AddStamps(engine::Stamper &stamper, const std::vector<StampRecord> &stamps, StampImageConverter &converter,

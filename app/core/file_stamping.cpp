@@ -280,6 +280,12 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     if (processed < 0)
         return failedStamping(stamper.LastError().empty() ? "the rebuilt document could not be written"
                                                           : stamper.LastError());
+    if (processed < 1 && !leftOut.empty() && leftOut.size() == settings.stamps.size()) {
+        std::string reasons;
+        for (const LeftOutStamp &stamp : leftOut)
+            reasons += (reasons.empty() ? "" : "; ") + stamp.reason;
+        return failedStamping("no stamp could be applied (" + reasons + ")");
+    }
     if (processed < 1)
         return failedStamping(stamper.LastError().empty() ? "the stamps could not be applied" : stamper.LastError());
     if (closed != 1) {

@@ -1,7 +1,9 @@
 // What a run says beside a row's status: a file with no page in the selection is left as it was
 // and says so instead of "Succeed."; pages a range names beyond a document are noted; a file that
-// already carries our stamps is noted, or left alone when the run skips such files.
+// already carries our stamps is noted, or left alone when the run skips such files; a run that
+// could apply none of its stamps fails with their reasons and writes nothing.
 #include "app/core/batch_run.h"
+#include "app/core/magick_image_converter.h"
 #include "tests/files/batch_checks.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,35 @@ TEST(BatchNotes, FilesStampedBeforeAreNotedOrSkipped)
         EXPECT_EQ(stampAgain.Results().at(0).note, "stamped before: it already carried stamps of an earlier run");
         batch_checks::ExpectStampedUpdateOf(file, once);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BatchNotes, EveryStampLeftOutFailsWithTheReasonsAndWritesNothing)
+{
+    TempDir dir;
+    const auto file = WritePlainPdf(dir.path(), "plain.pdf", 2);
+    const std::string original = ReadFile(file);
+    WriteFile(dir.path() / "logo.png", "not a picture\n");
+    app::StampRecord picture = app::DefaultStamp(app::StampDefaults::BatchRun);
+    picture.scheck = 1;
+    picture.stype = app::kImageStamp;
+    picture.stext = (dir.path() / "logo.png").string();
+
+    app::BatchSettings settings;
+    settings.mode = app::OutputMode::InPlace;
+    settings.stamps = {picture};
+    Recorder recorder;
+    app::BatchRun run(recorder, std::make_unique<app::MagickImageConverter>());
+    ASSERT_TRUE(run.Run({Listed(file)}, settings));
+
+    const app::FileResult &result = run.Results().at(0);
+    EXPECT_EQ(result.outcome, app::FileOutcome::Failed);
+    EXPECT_EQ(recorder.Last(0), "Failed.");
+    EXPECT_EQ(result.reason.rfind("no stamp could be applied (the picture '", 0), 0u) << result.reason;
+    EXPECT_EQ(ReadFile(file), original) << "not even an empty update";
 }
 
 } // namespace
