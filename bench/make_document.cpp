@@ -5,7 +5,7 @@
 //                                          right corner and the JPEG picture in the bottom left, the
 //                                          overlay that tools without a stamping engine lay
 //                                          onto every page
-#include "engine/stamper.h"
+#include "engine/document.h"
 
 #include <charconv>
 #include <cstdio>
@@ -18,69 +18,53 @@ constexpr int kPageWidth = 612;
 constexpr int kPageHeight = 792;
 constexpr int kMaxPages = 100000;
 
-// The page setup of a new US Letter page.
-engine::PageSetup LetterPage()
-{
-    engine::PageSetup setup;
-    engine::InitPageSetup(setup);
-    setup.sizeCode = 0;
-    setup.width = kPageWidth;
-    setup.height = kPageHeight;
-    return setup;
-}
+constexpr engine::PageSize kLetter{kPageWidth, kPageHeight};
 
-engine::TextStampParams Text(const char *text, int size, int position, int offsetX, int offsetY)
+stamps::TextStamp Text(std::string text, int size, int offsetX, int offsetY)
 {
-    engine::TextStampParams params;
-    engine::InitTextStampParams(params);
-    params.fontName = "Helvetica";
-    params.text = text;
-    params.fontSize = size;
-    params.color = 0; // black
-    params.positionX = params.positionY = position;
-    params.offsetX = offsetX;
-    params.offsetY = offsetY;
-    return params;
+    stamps::TextStamp stamp;
+    stamp.font = "Helvetica";
+    stamp.text = std::move(text);
+    stamp.fontSize = size;
+    stamp.wordWrap = true;
+    stamp.placement.offsetX = offsetX;
+    stamp.placement.offsetY = offsetY;
+    return stamp;
 }
 
 bool MakeDocument(const char *path, int pages)
 {
-    engine::Stamper stamper;
-    if (stamper.CreateDocument(path, 14) != 1)
+    auto document = engine::Document::Create(path);
+    if (!document)
         return false;
     static constexpr const char *kParagraph =
-        "This page was generated to measure how fast PDF files are stamped.\\n"
-        "Every page carries the same amount of text in one standard font, so that the\\n"
-        "tools compared read, change and write pages of the same kind. The page number\\n"
+        "This page was generated to measure how fast PDF files are stamped.\n"
+        "Every page carries the same amount of text in one standard font, so that the\n"
+        "tools compared read, change and write pages of the same kind. The page number\n"
         "in the heading is written out; the stamps add their own page numbers.";
     for (int page = 1; page <= pages; ++page) {
         const std::string heading = "Generated page " + std::to_string(page) + " of " + std::to_string(pages);
-        engine::StampJob job(LetterPage());
-        job.AddTextStamp(Text(heading.c_str(), 18, engine::kTopLeft, 72, 72));
-        job.AddTextStamp(Text(kParagraph, 11, engine::kTopLeft, 72, 110));
-        if (stamper.Process(job, 1, 0) != 1)
+        const stamps::Job job{{Text(heading, 18, 72, 72), Text(kParagraph, 11, 72, 110)}};
+        if (!document->AddPage(job, kLetter, 0))
             return false;
     }
-    return stamper.CloseDocument() == 1;
+    return document->Commit().ok();
 }
 
 bool MakeStamp(const char *path, const char *picture)
 {
-    engine::Stamper stamper;
-    if (stamper.CreateDocument(path, 14) != 1)
+    auto document = engine::Document::Create(path);
+    if (!document)
         return false;
-    engine::StampJob job(LetterPage());
-    engine::TextStampParams text = Text("Stamped copy", 12, engine::kBottomRight, 0, 0);
-    text.color = 0x0000FF; // red
-    job.AddTextStamp(text);
-    engine::ImageStampParams image;
-    engine::InitImageStampParams(image);
-    image.source = picture;
-    image.positionX = image.positionY = engine::kBottomLeft;
+    stamps::TextStamp text = Text("Stamped copy", 12, 0, 0);
+    text.color = stamps::Color{255, 0, 0};
+    text.placement.position = stamps::Anchor::BottomRight;
+    stamps::PictureStamp image;
+    image.file = picture;
+    image.placement.position = stamps::Anchor::BottomLeft;
     image.width = 60;
     image.height = 30;
-    job.AddImageStamp(image);
-    return stamper.Process(job, 1, 0) == 1 && stamper.CloseDocument() == 1;
+    return document->AddPage(stamps::Job{{text, image}}, kLetter, 0) && document->Commit();
 }
 
 int Usage()

@@ -3,7 +3,7 @@
 // the same document intact (stamped through an update). Both should grow in step with the pages.
 // Not a test: run it by hand (build/bench/rebuild_benchmark [folder]) and compare the numbers.
 #include "engine/poppler_globals.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,18 +56,14 @@ std::string FlatTreeDocument(int pages, bool damaged)
 double Stamp(const std::string &path)
 {
     const auto start = std::chrono::steady_clock::now();
-    engine::Stamper stamper;
-    if (stamper.OpenDocument(path.c_str(), nullptr, nullptr, nullptr, engine::kOpenForStamping) != 1)
+    auto document = engine::Document::Open(path, {});
+    if (!document)
         return -1;
-    std::vector<unsigned char> selection(static_cast<std::size_t>(stamper.GetPageCount()), 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, selection.data(), nullptr);
-    engine::TextStampParams params;
-    engine::InitTextStampParams(params);
-    params.fontName = "Helvetica";
-    params.text = "Page \\p of \\c";
-    engine::StampJob job;
-    job.AddTextStamp(params);
-    if (stamper.Process(job, 1, 0) != 1 || stamper.CloseDocument() != 1)
+    const engine::PageFlags pages(static_cast<std::size_t>(document->PageCount()), 1);
+    stamps::TextStamp text;
+    text.font = "Helvetica";
+    text.text = "Page \\p of \\c";
+    if (!document->Stamp(stamps::Job{{text}}, pages) || !document->Commit())
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -3,7 +3,7 @@
 // the check that reads every result back. Not a test: run it by
 // hand (build/bench/stamp_benchmark [folder [--keep]]) and compare the numbers.
 #include "engine/poppler_globals.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
 #include "writer/page_update.h"
 #include "writer/save.h"
 #include "writer/writer.h"
@@ -34,23 +34,22 @@ void GenerateDocument(const std::string &path, int pages)
 double Stamp(const std::string &path, int stamped, bool check)
 {
     auto start = std::chrono::steady_clock::now();
-    engine::Stamper stamper;
-    stamper.SetResultCheck(check);
-    if (stamper.OpenDocument(path.c_str(), nullptr, nullptr, nullptr, 0) != 1)
+    engine::OpenOptions options;
+    options.checkResult = check;
+    auto document = engine::Document::Open(path, {}, options);
+    if (!document)
         return -1;
-    std::vector<unsigned char> selection(static_cast<std::size_t>(stamper.GetPageCount()), 0);
-    for (int i = 0; i < stamped && i < static_cast<int>(selection.size()); ++i)
-        selection[static_cast<std::size_t>(i)] = 1;
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, selection.data(), nullptr);
-    engine::TextStampParams params;
-    engine::InitTextStampParams(params);
-    params.fontName = "Helvetica";
-    params.text = "Page \\p of \\c";
-    params.positionX = params.positionY = engine::kBottomRight;
-    engine::StampJob job;
-    job.AddTextStamp(params);
-    stamper.Process(job, 1, 0);
-    stamper.CloseDocument();
+    engine::PageFlags pages(static_cast<std::size_t>(document->PageCount()), 0);
+    for (int i = 0; i < stamped && i < static_cast<int>(pages.size()); ++i)
+        pages[static_cast<std::size_t>(i)] = 1;
+    stamps::TextStamp text;
+    text.text = "Page \\p of \\c";
+    text.font = "Helvetica";
+    text.fontSize = 16;
+    text.color = stamps::Color{255, 0, 0};
+    text.placement.position = stamps::Anchor::BottomRight;
+    if (!document->Stamp(stamps::Job{{text}}, pages) || !document->Commit())
+        return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -6,7 +6,6 @@
 #include "app/core/page_range_parser.h"
 #include "cli/password.h"
 #include "cli/printable.h"
-#include "engine/stamper.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,7 +91,7 @@ private:
     void Add(const fs::path &path, bool named)
     {
         app::ProbeResult probe = app::ProbeFile(path, password_);
-        if (probe.open == engine::kOpenNeedsPassword && CanPrompt()) {
+        if (probe.needsPassword && CanPrompt()) {
             auto typed = PromptPassword(Printable(Quoted(path)) + " is protected. Enter its document open password "
                                                        "(or just Enter to skip it): ");
             if (typed) {
@@ -104,9 +103,9 @@ private:
         entry.path = path;
         entry.password = password_;
         RowNote note;
-        if (probe.open == 1 && probe.pageCount > 0) {
+        if (probe.opened && probe.pageCount > 0) {
             entry.pageCount = probe.pageCount;
-        } else if (probe.open == engine::kOpenNeedsPassword) {
+        } else if (probe.needsPassword) {
             note.status = app::kStatusIncorrectPassword;
             note.reason = LockedReason();
         } else if (named) {
@@ -220,15 +219,15 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
                 job.notes.push_back(app::FontNotInstalledNote(options.textStamp->syfont, font));
         }
     } else {
-        job.settings.stamps = profile.LoadEnabledStamps();
+        job.settings.stamps = app::RunStamps(profile.LoadEnabledStamps());
         if (job.settings.stamps.empty())
             return Bad("the profile " + Quoted(profilePath) +
                        " has no enabled stamps. Add stamps in the desktop program, or give a quick text stamp "
                        "with --text TEXT.");
     }
     if (options.opacity) {
-        for (app::StampRecord &stamp : job.settings.stamps)
-            stamp.sopacity = *options.opacity;
+        for (app::RunStamp &stamp : job.settings.stamps)
+            app::SetOpacity(stamp, *options.opacity);
     }
     if (job.settings.mode == app::OutputMode::CopyToFolder) {
         std::error_code ec;

@@ -60,42 +60,43 @@ std::string_view LoaderType(ImageKind kind)
     return {};
 }
 
-DrawnSize DrawnImageSize(float pixelWidth, float pixelHeight, const engine::ImageStampParams &params)
+DrawnSize DrawnImageSize(float pixelWidth, float pixelHeight, const stamps::PictureStamp &stamp)
 {
     DrawnSize size;
-    if (params.width != 0) {
-        size.width = params.width;
+    if (stamp.width != 0) {
+        size.width = stamp.width;
         size.sx = static_cast<float>(size.width) / pixelWidth;
     } else {
         size.width = WholePoints(pixelWidth);
     }
-    if (params.height != 0) {
-        size.height = params.height;
+    if (stamp.height != 0) {
+        size.height = stamp.height;
         size.sy = static_cast<float>(size.height) / pixelHeight;
     } else {
         size.height = WholePoints(pixelHeight);
     }
-    if (params.widthPercent > 0 && size.sx == 1.0f) {
-        size.sx = static_cast<float>(params.widthPercent * 0.01);
-        size.width = WholePoints(params.widthPercent * 0.01 * size.width);
+    if (stamp.widthPercent > 0 && size.sx == 1.0f) {
+        size.sx = static_cast<float>(stamp.widthPercent * 0.01);
+        size.width = WholePoints(stamp.widthPercent * 0.01 * size.width);
     }
-    if (params.heightPercent > 0 && size.sy == 1.0f) {
-        size.sy = static_cast<float>(params.heightPercent * 0.01);
-        size.height = WholePoints(params.heightPercent * 0.01 * size.height);
+    if (stamp.heightPercent > 0 && size.sy == 1.0f) {
+        size.sy = static_cast<float>(stamp.heightPercent * 0.01);
+        size.height = WholePoints(stamp.heightPercent * 0.01 * size.height);
     }
     return size;
 }
 
-ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const engine::ImageStampParams &params)
+ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const stamps::PictureStamp &stamp)
 {
     ImagePlacement p;
     // An explicit 0 is taken as 1, so that the picture keeps off the edge.
-    const int positionX = params.positionX == 0 ? 1 : params.positionX;
-    const int positionY = params.positionY == 0 ? 1 : params.positionY;
-    p.angle = params.rotation + page.rotation;
+    auto [positionX, positionY] = PositionCodes(stamp.placement.position);
+    positionX = positionX == 0 ? 1 : positionX;
+    positionY = positionY == 0 ? 1 : positionY;
+    p.angle = stamp.placement.rotation + page.rotation;
     p.box = p.angle != 0 ? RotatedBoxSize(size.width, size.height, p.angle) : BoxSize{size.width, size.height};
     p.placed = PlaceBox(page, p.box, positionX, positionY);
-    p.offsets = AdjustOffsets(page.rotation, params.offsetX, params.offsetY);
+    p.offsets = AdjustOffsets(page.rotation, stamp.placement.offsetX, stamp.placement.offsetY);
 
     const float sx = size.sx;
     const float sy = size.sy;
@@ -127,72 +128,70 @@ namespace {
 // asks and draws it with draw(x, y) in a stream of its own, with the stamp's opacity, rotation,
 // link and layer.
 template <typename Draw>
-void DrawPlacedPicture(writer::Writer *w, const engine::ImageStampParams &params, float width, float height,
-                       Draw draw)
+void DrawPlacedPicture(writer::Writer *w, const stamps::PictureStamp &stamp, float width, float height, Draw draw)
 {
-    const DrawnSize size = DrawnImageSize(width, height, params);
-    const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
-    const int opacity = writer::OpacityState(w, params.opacity);
+    const DrawnSize size = DrawnImageSize(width, height, stamp);
+    const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, stamp);
+    const int opacity = writer::OpacityState(w, stamp.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
     UseOpacity(w, opacity);
     if (placement.angle != 0)
         EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
     Scale(w, size.sx, size.sy);
-    AddStampLink(w, params.action, params.link, params.targetPage, placement.link);
+    AddStampLink(w, stamp.link, placement.link);
     draw(placement.x, placement.y);
     RestoreState(w);
     writer::NextContentStream(w);
-    writer::SetStreamLayer(w, firstStream, params.layer != 0);
+    writer::SetStreamLayer(w, firstStream, stamp.placement.layer == stamps::Layer::Underlay);
 }
 
 // Scale, rotation and placement as for a picture whose pixels are the form's points.
-int DrawFormStamp(writer::Writer *w, const engine::ImageStampParams &params)
+bool DrawFormStamp(writer::Writer *w, const stamps::PictureStamp &stamp)
 {
-    const auto form = images::OpenFormPicture(w, params.source, params.tiffPage);
+    const auto form = images::OpenFormPicture(w, stamp.file, stamp.page);
     if (!form)
-        return 0;
+        return false;
     const auto width = static_cast<float>(form->width), height = static_cast<float>(form->height);
     if (!(width >= 1 && height >= 1) || width >= kLargestImageSide || height >= kLargestImageSide)
-        return 0;
-    DrawPlacedPicture(w, params, width, height, [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
-    return 1;
+        return false;
+    DrawPlacedPicture(w, stamp, width, height, [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
+    return true;
 }
 
 } // namespace
 
-int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
+bool DrawImageStamp(writer::Writer *w, const stamps::PictureStamp &stamp)
 {
-    // Raw pixel data (a nonzero source kind) is not a file name.
-    if (!writer::IsValid(w) || params.sourceKind != 0 || !params.source)
-        return 0;
-    const std::string path = params.source;
+    if (!writer::IsValid(w) || stamp.file.empty())
+        return false;
+    const std::string &path = stamp.file;
     const std::string bytes = images::FileSignature(w, path, kImageSignatureBytes);
     if (bytes.size() < kImageSignatureBytes)
-        return 0;
+        return false;
     const ImageKind kind = ImageKindOf(bytes);
     if (kind == ImageKind::None)
-        return 0;
+        return false;
 
     if (kind == ImageKind::Pdf)
-        return DrawFormStamp(w, params);
+        return DrawFormStamp(w, stamp);
 
     // The same file with the same options is written once per document and drawn
     // from that one object on every page.
     const bool tiff = kind == ImageKind::Tiff;
-    const int image = images::OpenImageOnce(w, LoaderType(kind), path, tiff ? "page" : "", tiff ? params.tiffPage : 0);
+    const int image = images::OpenImageOnce(w, LoaderType(kind), path, tiff ? "page" : "", tiff ? stamp.page : 0);
     if (image < 0)
-        return 0;
+        return false;
     const float pixelWidth = images::ImageWidth(w, image);
     const float pixelHeight = images::ImageHeight(w, image);
     if (!(pixelWidth >= 1 && pixelHeight >= 1) || pixelWidth >= kLargestImageSide || pixelHeight >= kLargestImageSide) {
         images::CloseImage(w, image);
-        return 0;
+        return false;
     }
 
-    DrawPlacedPicture(w, params, pixelWidth, pixelHeight, [&](float x, float y) { PlaceImage(w, image, x, y, 1); });
+    DrawPlacedPicture(w, stamp, pixelWidth, pixelHeight, [&](float x, float y) { PlaceImage(w, image, x, y, 1); });
     images::CloseImage(w, image);
-    return 1;
+    return true;
 }
 
 } // namespace compose

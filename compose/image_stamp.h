@@ -3,7 +3,7 @@
 #pragma once
 
 #include "compose/placement.h"
-#include "engine/stamp_params.h"
+#include "stamps/stamp.h"
 
 #include <array>
 #include <cstddef>
@@ -38,7 +38,7 @@ struct DrawnSize {
 
 // A nonzero width or height is taken as it is (scaled from the pixel size); a
 // percentage applies only in a direction whose scale is still exactly 1.
-DrawnSize DrawnImageSize(float pixelWidth, float pixelHeight, const engine::ImageStampParams &params);
+DrawnSize DrawnImageSize(float pixelWidth, float pixelHeight, const stamps::PictureStamp &stamp);
 
 // Where the image goes on a page.
 struct ImagePlacement {
@@ -53,13 +53,13 @@ struct ImagePlacement {
     double y = 0;
 };
 
-ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const engine::ImageStampParams &params);
+ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const stamps::PictureStamp &stamp);
 
-// Draws the stamp on the page open in the writer: 1 drawn, 0 skipped (the file is
+// Draws the stamp on the page open in the writer: true drawn, false skipped (the file is
 // missing, too short, of no known kind, cannot be loaded, or too large). Within one
 // document a picture already written for the same file and options is drawn again
-// from the same image object. A PDF file's page `tiffPage` is drawn as a form, its
-// size in points taken as the picture's size in pixels.
-int DrawImageStamp(writer::Writer *writer, const engine::ImageStampParams &params);
+// from the same image object. A PDF file's page is drawn as a form, its size in points
+// taken as the picture's size in pixels.
+bool DrawImageStamp(writer::Writer *writer, const stamps::PictureStamp &stamp);
 
 } // namespace compose

@@ -23,10 +23,7 @@ int WholePoints(double length)
 
 bool TurnedByAQuarter(const PageBox &page) { return page.rotation == 90 || page.rotation == 270; }
 
-float Component(std::int32_t color, int shift)
-{
-    return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
-}
+float Component(std::uint8_t value) { return static_cast<float>(value) / 255.0f; }
 
 } // namespace
 
@@ -37,25 +34,25 @@ BoxSize DisplayedSize(const PageBox &page)
     return {page.width, page.height};
 }
 
-int LineLength(const PageBox &page, int widthPercent, int heightPercent)
+int LineLength(const PageBox &page, stamps::LineAlong along, int percent)
 {
     const BoxSize displayed = DisplayedSize(page);
-    if (heightPercent > 0)
-        return WholePoints(heightPercent * 0.01 * displayed.height);
-    if (widthPercent > 0)
-        return WholePoints(widthPercent * 0.01 * displayed.width);
-    return displayed.width;
+    if (percent <= 0)
+        return displayed.width;
+    const int side = along == stamps::LineAlong::PageHeight ? displayed.height : displayed.width;
+    return WholePoints(percent * 0.01 * side);
 }
 
-LinePath LinePathOn(const PageBox &page, const engine::LineStampParams &params)
+LinePath LinePathOn(const PageBox &page, const stamps::LineStamp &stamp)
 {
     LinePath path;
-    path.length = LineLength(page, params.widthPercent, params.heightPercent);
-    path.angle = params.rotation + page.rotation;
-    const int width = params.lineWidth;
+    path.length = LineLength(page, stamp.along, stamp.percent);
+    path.angle = stamp.placement.rotation + page.rotation;
+    const int width = stamp.width;
     // The unturned L × w box is placed, also for a turned line; a position of 0 stays 0.
-    const PlacedBox placed = PlaceBox(page, BoxSize{path.length, width}, params.positionX, params.positionY);
-    const PageOffsets offsets = AdjustOffsets(page.rotation, params.offsetX, params.offsetY);
+    const auto [positionX, positionY] = PositionCodes(stamp.placement.position);
+    const PlacedBox placed = PlaceBox(page, BoxSize{path.length, width}, positionX, positionY);
+    const PageOffsets offsets = AdjustOffsets(page.rotation, stamp.placement.offsetX, stamp.placement.offsetY);
     if (path.angle == 0) {
         // Along the bottom edge of the box: the stroke covers w/2 above and below it.
         path.x0 = static_cast<double>(page.llx) + placed.x + offsets.dx;
@@ -88,24 +85,24 @@ PageBox DisplayedPage(const PageBox &page)
     return {0, 0, displayed.width, displayed.height, 0};
 }
 
-int DrawLineStamp(writer::Writer *w, const engine::LineStampParams &params)
+bool DrawLineStamp(writer::Writer *w, const stamps::LineStamp &stamp)
 {
     if (!writer::IsValid(w))
-        return 0;
+        return false;
     const PageBox page = PageBoxOf(w);
     // A page turned by a quarter gets the line its displayed page would get unturned:
     // placing the unturned box on the page itself would put the line beside the
     // position it names, half off the page.
     const bool quarter = TurnedByAQuarter(page);
-    const LinePath path = LinePathOn(quarter ? DisplayedPage(page) : page, params);
+    const LinePath path = LinePathOn(quarter ? DisplayedPage(page) : page, stamp);
 
-    const int opacity = writer::OpacityState(w, params.opacity);
+    const int opacity = writer::OpacityState(w, stamp.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
     UseOpacity(w, opacity);
-    SetColor(w, ColorTarget::Stroke, Component(params.color, 0), Component(params.color, 8),
-             Component(params.color, 16));
-    SetLineWidth(w, params.lineWidth);
+    SetColor(w, ColorTarget::Stroke, Component(stamp.color.red), Component(stamp.color.green),
+             Component(stamp.color.blue));
+    SetLineWidth(w, stamp.width);
     if (quarter) {
         const Matrix m = DisplayToPage(page);
         Concat(w, m.a, m.b, m.c, m.d, m.e, m.f);
@@ -120,8 +117,8 @@ int DrawLineStamp(writer::Writer *w, const engine::LineStampParams &params)
     RestoreState(w);
 
     writer::NextContentStream(w);
-    writer::SetStreamLayer(w, firstStream, params.layer != 0);
-    return 1;
+    writer::SetStreamLayer(w, firstStream, stamp.placement.layer == stamps::Layer::Underlay);
+    return true;
 }
 
 } // namespace compose

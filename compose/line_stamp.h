@@ -3,7 +3,7 @@
 #pragma once
 
 #include "compose/placement.h"
-#include "engine/stamp_params.h"
+#include "stamps/stamp.h"
 
 namespace writer {
 struct Writer;
@@ -14,9 +14,9 @@ namespace compose {
 // The page as it is displayed: width and height exchanged for /Rotate 90 and 270.
 BoxSize DisplayedSize(const PageBox &page);
 
-// Length in whole points: the height percentage when above 0, else the width
-// percentage when above 0, else the displayed width.
-int LineLength(const PageBox &page, int widthPercent, int heightPercent);
+// Length in whole points: the percentage (above 0) of the displayed page's width or height,
+// else the displayed width.
+int LineLength(const PageBox &page, stamps::LineAlong along, int percent);
 
 // Where the line's path runs. Unturned lines run in page space along the bottom edge
 // of the placed L × w box; turned ones in the stamp frame (moved to the box centre
@@ -32,7 +32,7 @@ struct LinePath {
 // The path on a page of rotation 0, 180 or any value other than 90 and 270. On pages
 // turned by a quarter the line is laid out on the displayed page instead (see
 // DrawLineStamp), which this function is given as an upright page.
-LinePath LinePathOn(const PageBox &page, const engine::LineStampParams &params);
+LinePath LinePathOn(const PageBox &page, const stamps::LineStamp &stamp);
 
 // The transformation from the displayed page of a /Rotate 90 or 270 page (origin at
 // its lower left corner) to the page's own space; the identity for other pages.
@@ -43,7 +43,7 @@ Matrix DisplayToPage(const PageBox &page);
 // The displayed page of a quarter-turned page as an upright page box at the origin.
 PageBox DisplayedPage(const PageBox &page);
 
-// Draws the line on the page open in the writer; always 1 for a valid writer.
-int DrawLineStamp(writer::Writer *writer, const engine::LineStampParams &params);
+// Draws the line on the page open in the writer; always true for a valid writer.
+bool DrawLineStamp(writer::Writer *writer, const stamps::LineStamp &stamp);
 
 } // namespace compose

@@ -4,6 +4,7 @@
 #include "writer/writer.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace compose {
 
@@ -91,6 +92,18 @@ int RotatePositionCode(int code, int pageRotation)
     default:
         return code;
     }
+}
+
+std::pair<int, int> PositionCodes(const stamps::Position &position)
+{
+    if (const auto *distance = std::get_if<stamps::Distance>(&position))
+        return {distance->x, distance->y};
+    static constexpr PositionCode kCodes[] = {
+        kTopLeft, kTopCenter, kTopRight, kCenterLeft, kCenter, kCenterRight, kBottomLeft, kBottomCenter, kBottomRight,
+    };
+    const auto anchor = static_cast<std::size_t>(std::get<stamps::Anchor>(position));
+    const PositionCode code = anchor < std::size(kCodes) ? kCodes[anchor] : kTopLeft;
+    return {code, code};
 }
 
 PlacedBox PlaceBox(const PageBox &page, BoxSize turned, int positionX, int positionY)

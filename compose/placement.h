@@ -9,6 +9,9 @@
 #pragma once
 
 #include "compose/position_code.h"
+#include "stamps/stamp.h"
+
+#include <utility>
 
 namespace writer {
 struct Writer;
@@ -18,6 +21,10 @@ namespace compose {
 
 // Distance every anchor keeps from the edges it touches.
 constexpr int kPlacementMargin = 1;
+
+// The position codes (x, y) of a stamp's position: an anchor's code in both directions, or
+// the distances from the left and top edges.
+std::pair<int, int> PositionCodes(const stamps::Position &position);
 
 // The page being stamped: its crop (or media) box truncated to whole points, and /Rotate.
 struct PageBox {

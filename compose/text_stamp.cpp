@@ -128,15 +128,15 @@ TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWid
                       boxHeight, wordWrap, pageWidth, text);
 }
 
-void AlignLines(const WidthFunction &widthOf, int blockWidth, int alignment, TextLayout &layout)
+void AlignLines(const WidthFunction &widthOf, int blockWidth, stamps::Alignment alignment, TextLayout &layout)
 {
-    if (alignment != engine::kAlignCenter && alignment != engine::kAlignRight)
+    if (alignment == stamps::Alignment::Left)
         return;
     for (TextLine &line : layout.lines) {
         if (line.width >= blockWidth)
             continue;
         int gap = blockWidth - line.width;
-        if (alignment == engine::kAlignCenter)
+        if (alignment == stamps::Alignment::Center)
             gap /= 2;
         if (gap <= 0)
             continue;
@@ -153,28 +153,29 @@ void AlignLines(const WidthFunction &widthOf, int blockWidth, int alignment, Tex
     }
 }
 
-void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, int alignment, TextLayout &layout)
+void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, stamps::Alignment alignment,
+                TextLayout &layout)
 {
     AlignLines([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, blockWidth, alignment, layout);
 }
 
-void AddStampLink(writer::Writer *w, int action, const char *link, int targetPage, const std::array<double, 4> &rect)
+void AddStampLink(writer::Writer *w, const stamps::Link &link, const std::array<double, 4> &rect)
 {
-    const std::string_view target = link ? std::string_view(link) : std::string_view();
+    const std::string_view target = link.target;
     const int pages = writer::IsValid(w) ? w->pageCount : 0;
-    const int page = std::clamp(targetPage, 1, std::max(pages, 1));
-    switch (action) {
-    case engine::kActionWebLink:
+    const int page = std::clamp(link.page, 1, std::max(pages, 1));
+    switch (link.action) {
+    case stamps::LinkAction::WebLink:
         if (!target.empty()) {
             writer::SetBorderStyle(w, "solid", 0);
             writer::AddWebLink(w, rect, target);
         }
         break;
-    case engine::kActionGoToPage:
+    case stamps::LinkAction::GoToPage:
         writer::SetBorderStyle(w, "solid", 0);
         writer::AddPageLink(w, rect, page, "retain");
         break;
-    case engine::kActionLaunchFile:
+    case stamps::LinkAction::LaunchFile:
         if (!target.empty()) {
             std::string file(target);
             std::replace(file.begin(), file.end(), '\\', '/');
@@ -182,13 +183,13 @@ void AddStampLink(writer::Writer *w, int action, const char *link, int targetPag
             writer::AddLaunchLink(w, rect, file);
         }
         break;
-    case engine::kActionGoToFilePage:
+    case stamps::LinkAction::GoToFilePage:
         if (!target.empty()) {
             writer::SetBorderStyle(w, "solid", 0);
             writer::AddRemoteLink(w, rect, target, page);
         }
         break;
-    default:
+    case stamps::LinkAction::None:
         break;
     }
 }
@@ -197,10 +198,10 @@ namespace {
 
 // The stamp's font: standard names from the catalogue; an installed face embedded when the
 // stamp asks for it (else by its metrics, embedded later only if the text needs it).
-int StampFont(writer::Writer *w, const engine::TextStampParams &params)
+int StampFont(writer::Writer *w, const stamps::TextStamp &stamp)
 {
-    const std::string_view name = params.fontName;
-    if (params.embedFont != 0 && fonts::ClassifyFontName(name) == fonts::kNotStandard) {
+    const std::string_view name = stamp.font;
+    if (stamp.embedFont && fonts::ClassifyFontName(name) == fonts::kNotStandard) {
         const int embedded = fonts::FindEmbeddedFont(w, name);
         if (embedded >= 0)
             return embedded;
@@ -210,47 +211,50 @@ int StampFont(writer::Writer *w, const engine::TextStampParams &params)
 
 } // namespace
 
-int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, TextStampNotes *notes)
+bool DrawTextStamp(writer::Writer *w, const stamps::TextStamp &stamp, stamps::StampFindings *findings)
 {
-    if (!writer::IsValid(w) || !params.fontName || !params.text)
-        return 0;
-    const std::string text = ExpandDynamicText(params.text, DynamicContextOf(w));
-    const int font = StampFont(w, params);
+    if (!writer::IsValid(w))
+        return false;
+    const std::string text = ExpandDynamicText(stamp.text, DynamicContextOf(w));
+    const int font = StampFont(w, stamp);
     if (font < 0)
-        return 0;
+        return false;
     // A size that is not a positive number would leave the text without a font operator.
-    const int fontSize = params.fontSize > 0 ? params.fontSize : engine::kDefaultFontSize;
-    if (notes && params.fontSize <= 0)
-        notes->defaultSize = true;
+    const int fontSize = stamp.fontSize > 0 ? stamp.fontSize : stamps::kDefaultFontSize;
+    if (findings && stamp.fontSize <= 0)
+        findings->defaultFontSize = true;
     const double size = fontSize;
-    const int positionX = params.positionX == 0 ? 1 : params.positionX;
-    const int positionY = params.positionY == 0 ? 1 : params.positionY;
+    // An explicit 0 is taken as 1, so that the text keeps off the edge.
+    auto [positionX, positionY] = PositionCodes(stamp.placement.position);
+    positionX = positionX == 0 ? 1 : positionX;
+    positionY = positionY == 0 ? 1 : positionY;
 
-    TextShaper shaper(w, font, params.embedFont != 0);
+    TextShaper shaper(w, font, stamp.embedFont);
     const WidthFunction widthOf = [&](std::string_view piece) {
         return static_cast<int>(std::trunc(shaper.Width(piece, size)));
     };
     const PageBox page = PageBoxOf(w);
-    const int angle = params.rotation + page.rotation;
-    TextLayout layout = LayoutText(widthOf, size, params.boxWidth, params.boxHeight, params.wordWrap != 0,
+    const int angle = stamp.placement.rotation + page.rotation;
+    TextLayout layout = LayoutText(widthOf, size, stamp.boxWidth, stamp.boxHeight, stamp.wordWrap,
                                    LineRoom(page.width, page.height, angle), text);
-    const int blockWidth = params.boxWidth >= 1 ? params.boxWidth : layout.maxWidth;
-    const int blockHeight = params.boxHeight >= 1 ? params.boxHeight
-                                                  : (fontSize + 2) * static_cast<int>(layout.lines.size());
-    AlignLines(widthOf, blockWidth, params.alignment, layout);
+    const int blockWidth = stamp.boxWidth >= 1 ? stamp.boxWidth : layout.maxWidth;
+    const int blockHeight = stamp.boxHeight >= 1 ? stamp.boxHeight
+                                                 : (fontSize + 2) * static_cast<int>(layout.lines.size());
+    AlignLines(widthOf, blockWidth, stamp.alignment, layout);
 
     const BoxSize turned = angle != 0 ? RotatedBoxSize(blockWidth, blockHeight, angle) : BoxSize{blockWidth, blockHeight};
     const PlacedBox placed = PlaceBox(page, turned, positionX, positionY);
-    const PageOffsets offsets = AdjustOffsets(page.rotation, params.offsetX, params.offsetY);
+    const PageOffsets offsets = AdjustOffsets(page.rotation, stamp.placement.offsetX, stamp.placement.offsetY);
 
-    const int opacity = writer::OpacityState(w, params.opacity);
+    const int opacity = writer::OpacityState(w, stamp.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
     UseOpacity(w, opacity);
     SetFont(w, font, size);
-    const auto component = [&](int shift) { return static_cast<float>((params.color >> shift) & 0xFF) / 255.0f; };
-    SetColor(w, ColorTarget::Both, component(0), component(8), component(16));
-    if (params.outline)
+    const auto component = [](std::uint8_t value) { return static_cast<float>(value) / 255.0f; };
+    SetColor(w, ColorTarget::Both, component(stamp.color.red), component(stamp.color.green),
+             component(stamp.color.blue));
+    if (stamp.outline)
         SetTextRendering(w, 1);
 
     std::array<double, 4> rect{};
@@ -266,21 +270,21 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, Text
         rect = {static_cast<double>(origin.x - turned.width / 2), static_cast<double>(origin.y - turned.height / 2),
                 static_cast<double>(origin.x + turned.width / 2), static_cast<double>(origin.y + turned.height / 2)};
     }
-    AddStampLink(w, params.action, params.link, params.targetPage, rect);
+    AddStampLink(w, stamp.link, rect);
 
     for (const TextLine &line : layout.lines) {
         ShowShapedLine(w, shaper.Shape(line.text), line.text, size);
         ContinueText(w, "");
     }
-    if (params.outline)
+    if (stamp.outline)
         SetTextRendering(w, 0);
     RestoreState(w);
 
     writer::NextContentStream(w);
-    writer::SetStreamLayer(w, firstStream, params.layer != 0);
-    if (notes)
-        notes->leftOut = shaper.LeftOut();
-    return 1;
+    writer::SetStreamLayer(w, firstStream, stamp.placement.layer == stamps::Layer::Underlay);
+    if (findings)
+        findings->leftOutCharacters = shaper.LeftOut();
+    return true;
 }
 
 } // namespace compose

@@ -2,7 +2,7 @@
 // placed and drawn, and a link over it when the stamp has a click action.
 #pragma once
 
-#include "engine/stamp_params.h"
+#include "stamps/stamp.h"
 
 #include <functional>
 #include <string>
@@ -41,27 +41,21 @@ TextLayout LayoutText(const WidthFunction &width, double size, int boxWidth, int
 TextLayout LayoutText(const writer::Writer *writer, int font, double size, int boxWidth, int boxHeight,
                       bool wordWrap, std::string_view text);
 
-// Centres (17) or right-aligns (18) the lines in a block of `blockWidth` by
-// putting spaces in front of them.
-void AlignLines(const WidthFunction &width, int blockWidth, int alignment, TextLayout &layout);
-void AlignLines(const writer::Writer *writer, int font, double size, int blockWidth, int alignment,
+// Centres or right-aligns the lines in a block of `blockWidth` by putting spaces in front of them.
+void AlignLines(const WidthFunction &width, int blockWidth, stamps::Alignment alignment, TextLayout &layout);
+void AlignLines(const writer::Writer *writer, int font, double size, int blockWidth, stamps::Alignment alignment,
                 TextLayout &layout);
 
 // How long a line may be on a page of `width` x `height` when it runs at `angle` degrees: as
 // far as the page reaches in that direction from one edge to the other.
 int LineRoom(int width, int height, int angle);
 
-// What drawing a text stamp could not do as asked.
-struct TextStampNotes {
-    std::string leftOut;      // characters no installed font has (UTF-8, each once)
-    bool defaultSize = false; // the font size was not a positive number: the default was used
-};
-
-// Draws the stamp on the page open in the writer: 1 drawn, 0 skipped (the font
-// cannot be loaded). The text is UTF-8.
-int DrawTextStamp(writer::Writer *writer, const engine::TextStampParams &params, TextStampNotes *notes = nullptr);
+// Draws the stamp on the page open in the writer: true drawn, false skipped (the font cannot be
+// loaded). What it could not draw as asked goes to `findings` (characters no installed font
+// has, a font size that was not a positive number).
+bool DrawTextStamp(writer::Writer *writer, const stamps::TextStamp &stamp, stamps::StampFindings *findings = nullptr);
 
 // The link of a text or image stamp over `rect` (page space), by its action.
-void AddStampLink(writer::Writer *writer, int action, const char *link, int targetPage, const std::array<double, 4> &rect);
+void AddStampLink(writer::Writer *writer, const stamps::Link &link, const std::array<double, 4> &rect);
 
 } // namespace compose

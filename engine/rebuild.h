@@ -1,24 +1,21 @@
-// Documents whose cross-reference information cannot be extended by an update
-// (a cross-reference stream, or a table poppler had to reconstruct) are rebuilt
-// into a new file with a classic table next to them, stamped there, and the new
-// file takes the document's place when it is closed.
+// Documents whose cross-reference information cannot be extended by an update (a
+// cross-reference stream, or a table poppler had to reconstruct) are rebuilt into a new file
+// with a classic table next to them, stamped there, and the new file takes the document's place
+// when it is committed.
 #pragma once
+
+#include "engine/document.h"
 
 namespace engine {
 
-class Stamper;
-class StampJob;
+struct Session;
 
-// The page value that asks a rebuild to stamp the selected pages (any other
-// value is the position of a blank page to add).
-constexpr int kRebuildForStamping = -888;
+// Rebuilds the document beside it and reopens the copy for stamping (compared, at its commit,
+// with the document as it was). Nothing is left behind on failure.
+Result<Document> RebuildBeside(Session &source);
 
-// 1 on success; 0 when the new file cannot be created, or the reopening's
-// result (-1, -2). On failure nothing is left behind and the document is unchanged.
-int RebuildAndStamp(Stamper &source, StampJob &job, int page);
-
-// Imports page `templatePage` of the job's template source as the next page of
-// the new document `target`.
-int ImportTemplatePage(Stamper &target, StampJob &job);
+// Rebuilds the document, stamps the copy's selected pages (the source's page flags) and commits
+// it; the source's commit then puts it in the document's place.
+Result<StampReport> RebuildAndStamp(Session &source, const stamps::Job &job, const BatesNumbering &bates);
 
 } // namespace engine

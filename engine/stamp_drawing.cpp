@@ -3,31 +3,24 @@
 #include "compose/image_stamp.h"
 #include "compose/line_stamp.h"
 #include "compose/text_stamp.h"
-#include "writer/writer.h"
+
+#include <type_traits>
 
 namespace engine {
 
-bool DrawStamp(writer::Writer *writer, const StampJob &job, std::size_t index)
+bool DrawStamp(writer::Writer *writer, const stamps::Stamp &stamp, stamps::StampFindings &findings)
 {
-    if (!writer::IsValid(writer) || index >= job.stamps().size())
-        return false;
-    const StampEntry &stamp = job.stamps()[index];
-    switch (stamp.kind) {
-    case StampKind::Text: {
-        if (!stamp.text)
-            return false;
-        compose::TextStampNotes notes;
-        const bool drawn = compose::DrawTextStamp(writer, stamp.text->params, &notes) == 1;
-        if (!notes.leftOut.empty() || notes.defaultSize)
-            job.AddFindings(index, notes.leftOut, notes.defaultSize);
-        return drawn;
-    }
-    case StampKind::Image:
-        return stamp.image && compose::DrawImageStamp(writer, stamp.image->params) == 1;
-    case StampKind::Line:
-        return stamp.line && compose::DrawLineStamp(writer, stamp.line->params) == 1;
-    }
-    return false;
+    return std::visit(
+        [&](const auto &s) {
+            using Kind = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<Kind, stamps::TextStamp>)
+                return compose::DrawTextStamp(writer, s, &findings);
+            else if constexpr (std::is_same_v<Kind, stamps::PictureStamp>)
+                return compose::DrawImageStamp(writer, s);
+            else
+                return compose::DrawLineStamp(writer, s);
+        },
+        stamp);
 }
 
 } // namespace engine

@@ -1,9 +1,7 @@
-// Drawing one stamp of a job into the page that is open in the writer.
+// Drawing one stamp into the page that is open in the writer.
 #pragma once
 
-#include "engine/stamp_job.h"
-
-#include <cstddef>
+#include "stamps/stamp.h"
 
 namespace writer {
 struct Writer;
@@ -11,9 +9,9 @@ struct Writer;
 
 namespace engine {
 
-// Draws the stamp; false when it could not be drawn (its font or picture could
-// not be loaded), in which case it is skipped and the page goes on.
-// Text stamps report what they could not draw as asked to the job, under `index`.
-bool DrawStamp(writer::Writer *writer, const StampJob &job, std::size_t index);
+// Draws the stamp; false when it could not be drawn (its font or picture could not be loaded),
+// in which case it is skipped and the page goes on. What it could not draw as asked goes to
+// `findings`.
+bool DrawStamp(writer::Writer *writer, const stamps::Stamp &stamp, stamps::StampFindings &findings);
 
 } // namespace engine

@@ -2,25 +2,33 @@
 
 #include "engine/content_stack.h"
 #include "engine/page_content.h"
-#include "engine/progress.h"
 #include "engine/rebuild.h"
+#include "engine/session.h"
 #include "engine/stamp_drawing.h"
-#include "engine/stamper.h"
 #include "writer/content_stream.h"
+#include "writer/import.h"
 #include "writer/page_update.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
 
+#include <Catalog.h>
 #include <Object.h>
+#include <PDFDoc.h>
+
+#include <algorithm>
 
 namespace engine {
 
 namespace {
 
-void DrawStamps(writer::Writer *w, const StampJob &job)
+void DrawStamps(writer::Writer *w, const stamps::Job &job, StampReport &report)
 {
-    for (std::size_t i = 0; i < job.stamps().size(); ++i)
-        DrawStamp(w, job, i); // a stamp that cannot be drawn is skipped
+    report.findings.resize(job.stamps.size());
+    for (std::size_t i = 0; i < job.stamps.size(); ++i) {
+        stamps::StampFindings page;
+        page.skipped = !DrawStamp(w, job.stamps[i], page); // a stamp that cannot be drawn is skipped
+        report.findings[i].Add(page);
+    }
 }
 
 // Writes `count` times the operator into a stream of its own in the given layer.
@@ -55,90 +63,97 @@ void PreparePageContent(writer::Writer *w, writer::SourceDocument &source)
     WriteLevels(w, "Q ", scan.balance.Closing(), false);
 }
 
-// Stamps the selected pages through an update of the document itself.
-void StampSelectedPages(Stamper &stamper, StampJob &job)
+void AddBlankPage(Session &session, const stamps::Job &job, PageSize size, int position, StampReport &report)
 {
-    writer::Writer *w = stamper.writer();
-    const int count = stamper.GetPageCount();
-    int *progress = stamper.progress();
-    SetProgress(progress, 21);
-    ProgressSteps steps(progress, count, 59);
-    long long stamped = 0;
-    for (int i = 1; i <= count && static_cast<std::size_t>(i) <= w->pageSelection.size(); ++i) {
-        if (!w->pageSelection[static_cast<std::size_t>(i - 1)])
-            continue;
-        w->bates.ordinal = stamped++;
-        StampPage(stamper, job, i);
-        steps.PageDone(i);
-    }
-}
-
-} // namespace
-
-void StampPage(Stamper &stamper, const StampJob &job, int pageNumber)
-{
-    writer::Writer *w = stamper.writer();
-    writer::SourceDocument *source = stamper.reader();
-    if (!source || !writer::BeginPageUpdate(w, *source, pageNumber))
-        return;
-    PreparePageContent(w, *source);
-    DrawStamps(w, job);
-    writer::EndPageUpdate(w, *source);
-}
-
-void AddBlankPage(Stamper &stamper, StampJob &job, int position)
-{
-    writer::Writer *w = stamper.writer();
-    writer::BeginNewPage(w, job.PageWidth(-1), job.PageHeight(-1), position);
-    DrawStamps(w, job);
+    writer::Writer *w = session.writer.get();
+    writer::BeginNewPage(w, size.width, size.height, position);
+    DrawStamps(w, job, report);
     writer::EndNewPage(w);
     w->source.modified = true;
 }
 
-int RunStampingPass(Stamper &stamper, StampJob &job, int mode, int page)
+} // namespace
+
+void StampPage(Session &session, const stamps::Job &job, int pageNumber, long long ordinal, StampReport &report)
 {
-    writer::Writer *w = stamper.writer();
-    if (!writer::IsValid(w))
-        return 0;
-    if (stamper.documentState() == kNewDocument) {
-        if (job.templateSource())
-            return ImportTemplatePage(stamper, job);
-        AddBlankPage(stamper, job, page);
-        return 1;
+    writer::Writer *w = session.writer.get();
+    if (!session.reader || !writer::BeginPageUpdate(w, *session.reader, pageNumber))
+        return;
+    w->bates.ordinal = ordinal;
+    PreparePageContent(w, *session.reader);
+    DrawStamps(w, job, report);
+    writer::EndPageUpdate(w, *session.reader);
+    ++report.pagesStamped;
+}
+
+Result<StampReport> StampDocument(Session &session, const stamps::Job &job, const PageFlags &pages,
+                                  const BatesNumbering &bates)
+{
+    session.pages = pages;
+    session.pages.resize(static_cast<std::size_t>(session.reader->doc->getNumPages()), 0);
+    writer::Writer *w = session.writer.get();
+    w->bates.documentOffset = bates.documentOffset;
+    w->bates.start = bates.start;
+    if (session.NeedsRebuild())
+        return RebuildAndStamp(session, job, bates);
+    StampReport report;
+    report.findings.resize(job.stamps.size());
+    const auto selected = static_cast<int>(std::count_if(session.pages.begin(), session.pages.end(),
+                                                          [](std::uint8_t flag) { return flag != 0; }));
+    int stamped = 0;
+    for (std::size_t i = 0; i < session.pages.size(); ++i) {
+        if (!session.pages[i])
+            continue;
+        StampPage(session, job, static_cast<int>(i) + 1, stamped++, report);
+        if (session.pageObserver)
+            session.pageObserver(stamped, selected);
     }
-    if (stamper.documentState() != kOpenedDocument)
-        return 0;
-    const int count = stamper.GetPageCount();
-    if (mode != 1) {
-        if (!stamper.NeedsRebuild()) {
-            AddBlankPage(stamper, job, page);
-            return 1;
+    if (session.NeedsRebuild()) {
+        // poppler found the file damaged while the pages were read: an update would sit on a
+        // broken table. Start again as a rebuild.
+        if (!session.RestartUpdate())
+            return Error{ErrorKind::Damaged, "the document turned out damaged and its update cannot start again"};
+        return RebuildAndStamp(session, job, bates);
+    }
+    session.writer->source.modified = true;
+    return report;
+}
+
+Result<StampReport> AddPageTo(Session &session, const stamps::Job &job, PageSize size, int position)
+{
+    StampReport report;
+    if (session.kind == SessionKind::Opened && session.NeedsRebuild()) {
+        if (!session.rebuilt) {
+            auto rebuilt = RebuildBeside(session);
+            if (!rebuilt)
+                return std::move(rebuilt).error();
+            session.rebuilt = std::make_unique<Document>(std::move(*rebuilt));
         }
-        if (Stamper *rebuilt = stamper.rebuilt()) {
-            AddBlankPage(*rebuilt, job, page);
-            return 1;
-        }
-        return RebuildAndStamp(stamper, job, page);
+        AddBlankPage(session.rebuilt->session(), job, size, position, report);
+        return report;
     }
-    if (!w->hasPageSelection) {
-        if (page < 1 || page > count)
-            return 0;
-        StampPage(stamper, job, page);
-        w->source.modified = true;
-        return 1;
-    }
-    if (stamper.NeedsRebuild())
-        return RebuildAndStamp(stamper, job, kRebuildForStamping);
-    StampSelectedPages(stamper, job);
-    if (stamper.NeedsRebuild()) {
-        // poppler found the file damaged while the pages were read: an update
-        // would sit on a broken table. Start again as a rebuild.
-        if (!stamper.RestartUpdate())
-            return 0;
-        return RebuildAndStamp(stamper, job, kRebuildForStamping);
-    }
-    stamper.writer()->source.modified = true;
-    return 1;
+    AddBlankPage(session, job, size, position, report);
+    return report;
+}
+
+Status ImportPageFrom(Session &target, const Session &source, int page, const ImportOptions &options)
+{
+    writer::Writer *w = target.writer.get();
+    if (!writer::IsValid(w) || !source.IsOpened() || !source.reader->doc)
+        return Error{ErrorKind::Invalid, "there is no page to import"};
+    PDFDoc *doc = source.reader->doc.get();
+    const int version = doc->getPDFMajorVersion() * 10 + doc->getPDFMinorVersion();
+    if (version > w->version)
+        w->version = version;
+    w->importOptions = {options.outlines, options.threads,           options.forms,      options.metadata,
+                        options.viewerPreferences, options.structure, options.annotations};
+    writer::RegisterImportSource(w, doc, source.reader->path, options.freshMap);
+    const Ref *pageRef = page >= 1 && page <= doc->getNumPages() ? doc->getCatalog()->getPageRef(page) : nullptr;
+    if (!pageRef)
+        return Error{ErrorKind::Invalid, "the document has no page " + std::to_string(page)};
+    if (!writer::ImportPage(w, *pageRef))
+        return Error{ErrorKind::Damaged, "page " + std::to_string(page) + " cannot be copied"};
+    return {};
 }
 
 } // namespace engine

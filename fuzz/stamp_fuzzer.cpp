@@ -1,9 +1,8 @@
 // libFuzzer entry point: the input is a PDF document that gets a text, a picture and a line
 // stamp on each of its first pages, written back as an update or, when it needs one, a rebuild.
 // The replay driver (replay_main.cpp) calls the same function on saved inputs.
-#include "engine/stamp_job.h"
-#include "engine/stamp_params.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
+#include "engine/poppler_globals.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -110,7 +109,7 @@ private:
 
 // poppler's globals are made once, not again for every input.
 struct Process {
-    engine::Stamper keepsGlobals;
+    engine::PopplerGlobalsScope keepsGlobals;
     WorkFolder folder;
 };
 
@@ -120,47 +119,39 @@ Process &TheProcess()
     return process;
 }
 
-int OpenForStamping(engine::Stamper &stamper, const std::string &path)
+platform::Result<engine::Document> OpenForStamping(const std::string &path)
 {
-    const int opened = stamper.OpenDocument(path.c_str(), nullptr, nullptr, nullptr, engine::kOpenForStamping);
-    if (opened != engine::kOpenNeedsPassword)
+    auto opened = engine::Document::Open(path, {});
+    if (opened || opened.error().kind != platform::ErrorKind::NeedsPassword)
         return opened;
     // Many encrypted files open with an empty user password.
-    return stamper.OpenDocument(path.c_str(), "", "", nullptr, engine::kOpenForStamping);
+    return engine::Document::Open(path, engine::Passwords{std::string(), std::string()});
 }
 
-void AddStamps(engine::StampJob &job, const std::string &picture)
+stamps::Job Stamps(const std::string &picture)
 {
-    engine::TextStampParams text;
-    engine::InitTextStampParams(text);
-    text.fontName = "Helvetica-Bold";
+    stamps::TextStamp text;
+    text.font = "Helvetica-Bold";
     text.text = "Page \\p of \\c\\n\\f \\T \\A \\S \\d \\t \\P+1 \\b[000] \\B[2]";
-    text.positionX = text.positionY = engine::kBottomRight;
-    text.rotation = 30;
-    text.outline = 1;
-    text.boxWidth = text.boxHeight = 0;
-    text.action = engine::kActionWebLink;
-    text.link = "https://example.org/stamp";
-    job.AddTextStamp(text);
+    text.placement.position = stamps::Anchor::BottomRight;
+    text.placement.rotation = 30;
+    text.outline = true;
+    text.wordWrap = true;
+    text.link = {stamps::LinkAction::WebLink, "https://example.org/stamp", 1};
 
-    engine::ImageStampParams image;
-    engine::InitImageStampParams(image);
-    image.source = picture.c_str();
-    image.positionX = image.positionY = engine::kTopLeft;
+    stamps::PictureStamp image;
+    image.file = picture;
     image.width = image.height = 24;
-    image.rotation = 90;
-    image.layer = 1;
-    image.action = engine::kActionGoToPage;
-    image.targetPage = 1;
-    job.AddImageStamp(image);
+    image.placement.rotation = 90;
+    image.placement.layer = stamps::Layer::Underlay;
+    image.link = {stamps::LinkAction::GoToPage, "", 1};
 
-    engine::LineStampParams line;
-    engine::InitLineStampParams(line);
-    line.positionX = line.positionY = line.reserved3 = line.reserved4 = engine::kBottomCenter;
-    line.color = 0x0000ff;
-    line.lineWidth = 2;
-    line.widthPercent = 80;
-    job.AddLineStamp(line);
+    stamps::LineStamp line;
+    line.placement.position = stamps::Anchor::BottomCenter;
+    line.color = stamps::Color{255, 0, 0};
+    line.width = 2;
+    line.percent = 80;
+    return stamps::Job{{text, image, line}};
 }
 
 } // namespace
@@ -170,18 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Process &process = TheProcess();
     const std::string document = process.folder.document().string();
     if (WorkFolder::WriteFile(process.folder.document(), data, size)) {
-        engine::Stamper stamper;
-        if (OpenForStamping(stamper, document) == 1) {
-            const int pages = stamper.GetPageCount();
-            std::vector<unsigned char> selection(static_cast<std::size_t>(std::max(pages, 0)), 0);
-            std::fill_n(selection.begin(), std::min<std::size_t>(selection.size(), kMaxStampedPages), 1);
-            stamper.SetParameter(engine::kParamPageSelection, 0, 0, selection.data(), nullptr);
-            engine::PageSetup setup;
-            engine::InitPageSetup(setup);
-            engine::StampJob job(setup);
-            AddStamps(job, process.folder.picture().string());
-            stamper.Process(job, 1, 0);
-            stamper.CloseDocument();
+        if (auto opened = OpenForStamping(document)) {
+            engine::PageFlags pages(static_cast<std::size_t>(std::max(opened->PageCount(), 0)), 0);
+            std::fill_n(pages.begin(), std::min<std::size_t>(pages.size(), kMaxStampedPages), 1);
+            if (opened->Stamp(Stamps(process.folder.picture().string()), pages))
+                (void)opened->Commit();
         }
     }
     process.folder.Clear();

@@ -29,6 +29,7 @@
 
 #include "app/core/page_selection.h"
 #include "app/core/profile.h"
+#include "app/core/run_stamp.h"
 #include "app/core/secret.h"
 #include "app/core/stamp_image_converter.h"
 
@@ -93,7 +94,7 @@ struct BatchSettings {
     OutputMode mode = OutputMode::CopyToFolder;
     std::filesystem::path outputFolder;  // CopyToFolder only
     PageChoice pages;
-    std::vector<StampRecord> stamps;     // the enabled stamps, in drawing order
+    std::vector<RunStamp> stamps;        // the enabled stamps, in drawing order
     // Between "Stamping.." and "Stamping..." (the window shows each step; a terminal needs none).
     std::chrono::milliseconds stepPause{0};
     // Every written result is read back and compared with its document before its row says

@@ -8,8 +8,9 @@ namespace app {
 
 BatesPlan::BatesPlan(const std::vector<FileEntry> &files, const BatchSettings &settings)
 {
-    for (const StampRecord &stamp : settings.stamps) {
-        if (stamp.stype == kTextStamp && (token_ = compose::FindBatesToken(stamp.stext)))
+    for (const RunStamp &stamp : settings.stamps) {
+        const auto *text = stamp.stamp ? std::get_if<stamps::TextStamp>(&*stamp.stamp) : nullptr;
+        if (text && (token_ = compose::FindBatesToken(text->text)))
             break;
     }
     if (!token_)

@@ -5,43 +5,60 @@
 
 namespace app {
 
-int OpenWithPassword(engine::Stamper &stamper, const std::filesystem::path &path, const Secret &password,
-                     int openMode)
+namespace {
+
+engine::Passwords Both(const Secret &password)
 {
-    const auto access = openMode == engine::kOpenForReading ? platform::FileAccess::Read : platform::FileAccess::Stamp;
-    return OpenWithPassword(stamper, std::make_shared<platform::OpenedFile>(platform::OpenedFile::Open(path, access)),
-                            password, openMode);
+    return engine::Passwords{std::string(password.Reveal()), std::string(password.Reveal())};
 }
 
-int OpenWithPassword(engine::Stamper &stamper, const std::shared_ptr<platform::OpenedFile> &file,
-                     const Secret &password, int openMode)
+bool NeedsPassword(const platform::Result<engine::Document> &result)
 {
-    int result = stamper.OpenDocumentFile(file, nullptr, nullptr, nullptr, openMode);
-    if (result != engine::kOpenNeedsPassword || password.empty())
+    return !result && result.error().kind == platform::ErrorKind::NeedsPassword;
+}
+
+} // namespace
+
+platform::Result<engine::Document> OpenWithPassword(const std::filesystem::path &path, const Secret &password,
+                                                    const engine::OpenOptions &options)
+{
+    const auto access =
+        options.access == engine::Access::Read ? platform::FileAccess::Read : platform::FileAccess::Stamp;
+    return OpenWithPassword(std::make_shared<platform::OpenedFile>(platform::OpenedFile::Open(path, access)), password,
+                            options);
+}
+
+platform::Result<engine::Document> OpenWithPassword(const std::shared_ptr<platform::OpenedFile> &file,
+                                                    const Secret &password, const engine::OpenOptions &options)
+{
+    auto result = engine::Document::Open(file, {}, options);
+    if (!NeedsPassword(result) || password.empty())
         return result;
-    result = stamper.OpenDocumentFile(file, password.c_str(), password.c_str(), nullptr, openMode);
-    if (result != engine::kOpenNeedsPassword)
+    result = engine::Document::Open(file, Both(password), options);
+    if (!NeedsPassword(result))
         return result;
     std::string converted = platform::Windows1252FromUtf8(password.Reveal());
     const Secret legacy(converted);
     WipeString(converted);
     if (legacy.Reveal() == password.Reveal())
         return result;
-    return stamper.OpenDocumentFile(file, legacy.c_str(), legacy.c_str(), nullptr, openMode);
+    return engine::Document::Open(file, Both(legacy), options);
 }
 
 ProbeResult ProbeFile(const std::filesystem::path &path, const Secret &password)
 {
-    engine::Stamper stamper;
     ProbeResult probe;
-    probe.open = OpenWithPassword(stamper, path, password, engine::kOpenForReading);
-    if (probe.open == 1) {
-        probe.pageCount = stamper.GetPageCount();
-        probe.stampedBefore = stamper.StampedBefore();
+    engine::OpenOptions options;
+    options.access = engine::Access::Read;
+    auto opened = OpenWithPassword(path, password, options);
+    if (opened) {
+        probe.opened = true;
+        probe.pageCount = opened->PageCount();
+        probe.stampedBefore = opened->StampedBefore();
+    } else {
+        probe.needsPassword = opened.error().kind == platform::ErrorKind::NeedsPassword;
+        probe.problem = opened.error().message;
     }
-    else
-        probe.problem = stamper.LastError();
-    stamper.CloseDocument();
     return probe;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/core/secret.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
 
 #include <filesystem>
 #include <memory>
@@ -15,22 +15,21 @@ class OpenedFile;
 
 namespace app {
 
-// OpenDocument without a password; when the answer is -2 (a password is needed), again with
-// password as both the owner and the user password: first its UTF-8 bytes as typed (what
-// AES-256 documents expect), then, when they differ, its Windows-1252 bytes (what older
-// documents made on Windows expect). Answers as OpenDocument: 1, 0, -1, -2.
-// The file is opened once for all tries (stamping: locked, see Stamper::OpenDocument).
-int OpenWithPassword(engine::Stamper &stamper, const std::filesystem::path &path, const Secret &password,
-                     int openMode);
-// The same on a file the caller has opened.
-int OpenWithPassword(engine::Stamper &stamper, const std::shared_ptr<platform::OpenedFile> &file,
-                     const Secret &password, int openMode);
+// Opens the document without a password; when it needs one, again with password as both the
+// owner and the user password: first its UTF-8 bytes as typed (what AES-256 documents expect),
+// then, when they differ, its Windows-1252 bytes (what older documents made on Windows expect).
+// The file is opened once for all tries (stamping: locked).
+platform::Result<engine::Document> OpenWithPassword(const std::shared_ptr<platform::OpenedFile> &file,
+                                                    const Secret &password, const engine::OpenOptions &options);
+platform::Result<engine::Document> OpenWithPassword(const std::filesystem::path &path, const Secret &password,
+                                                    const engine::OpenOptions &options);
 
 struct ProbeResult {
-    int open = -1;      // what OpenWithPassword answered (opened for reading only)
-    int pageCount = 0;  // when it opened
-    std::string problem; // why it did not open, when the engine said (else empty)
-    bool stampedBefore = false; // it opened and already carries stamps of ours
+    bool opened = false;
+    bool needsPassword = false;  // a password is needed, or the one given is wrong
+    int pageCount = 0;           // when it opened
+    std::string problem;         // why it did not open
+    bool stampedBefore = false;  // it opened and already carries stamps of ours
 };
 
 // Opens the file for reading only, counts its pages and closes it; nothing is written.

@@ -1,7 +1,5 @@
 #include "app/core/document_stamping.h"
 
-#include "app/core/stamp_filling.h"
-#include "engine/stamp_job.h"
 
 #include <algorithm>
 
@@ -46,82 +44,65 @@ std::optional<PictureFiles::Converted> PictureFiles::Convert(std::size_t stamp, 
     return known->second.converted;
 }
 
-void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
-                  PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut)
+stamps::Job BuildJob(const std::vector<RunStamp> &stamps, StampImageConverter &converter, PictureFiles &pictures,
+                     std::vector<LeftOutStamp> &leftOut, std::vector<std::size_t> *positions)
 {
-    // One record of each kind, refilled for every stamp; the job copies what it is given.
-    engine::TextStampParams text;
-    engine::ImageStampParams image;
-    engine::LineStampParams line;
-    engine::InitTextStampParams(text);
-    engine::InitImageStampParams(image);
-    engine::InitLineStampParams(line);
-
+    stamps::Job job;
     for (std::size_t i = 0; i < stamps.size(); ++i) {
-        const StampRecord &stamp = stamps[i];
-        switch (stamp.stype) {
-        case kTextStamp: {
-            TextStampTexts texts;
-            FillTextStamp(stamp, texts, text);
-            job.AddTextStamp(text);
-            break;
-        }
-        case kImageStamp: {
+        const RunStamp &run = stamps[i];
+        if (!run.stamp)
+            continue;
+        stamps::Stamp stamp = *run.stamp;
+        if (auto *picture = std::get_if<stamps::PictureStamp>(&stamp)) {
             std::string error;
-            PictureOptions options;
-            options.keepTransparency = stamp.skeepalpha != 0;
-            options.page = std::max(stamp.spage, 1);
-            const auto picture = pictures.Convert(i, stamp.stext, options, converter, &error);
-            if (!picture) {
+            const auto converted = pictures.Convert(i, run.picture, run.pictureOptions, converter, &error);
+            if (!converted) {
                 leftOut.push_back({i, error});
-                break;
+                continue;
             }
-            ImageStampTexts texts;
-            FillImageStamp(stamp, picture->file.string(), picture->size, texts, image);
-            image.tiffPage = picture->page;
-            job.AddImageStamp(image);
-            break;
+            picture->file = converted->file.string();
+            picture->page = converted->page;
+            if (!run.customSize) {
+                picture->width = converted->size.width;
+                picture->height = converted->size.height;
+            }
         }
-        case kLineStamp:
-            FillLineStamp(stamp, line);
-            job.AddLineStamp(line);
-            break;
-        default:
-            break;
-        }
+        job.stamps.push_back(std::move(stamp));
+        if (positions)
+            positions->push_back(i);
     }
+    return job;
 }
 
-int AddStamps(engine::Stamper &stamper, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
-              PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut, std::vector<std::string> *notes)
+platform::Result<engine::StampReport> AddStamps(engine::Document &document, const std::vector<RunStamp> &stamps,
+                                                const engine::PageFlags &pages, const engine::BatesNumbering &bates,
+                                                StampImageConverter &converter, PictureFiles &pictures,
+                                                std::vector<LeftOutStamp> &leftOut, std::vector<std::string> *notes)
 {
-    engine::PageSetup setup;
-    engine::InitPageSetup(setup);
-    engine::StampJob job(setup);
-    FillStampJob(job, stamps, converter, pictures, leftOut);
-    // Every stamp left out: nothing is processed, so nothing is written.
-    if (job.stamps().empty() && !leftOut.empty())
-        return 0;
-    const int processed = stamper.Process(job, 1, 0);
-    if (!notes)
-        return processed;
-    // The job holds only the stamps that made it in: its numbering skips the ones left out.
-    std::size_t jobIndex = 0;
-    for (std::size_t i = 0; i < stamps.size(); ++i) {
-        const bool inJob = stamps[i].stype >= kTextStamp && stamps[i].stype <= kLineStamp &&
-                           std::none_of(leftOut.begin(), leftOut.end(), [&](const LeftOutStamp &l) { return l.stamp == i; });
-        if (!inJob)
-            continue;
-        const engine::StampFindings findings = job.Findings(jobIndex++);
-        const std::string name = "stamp " + std::to_string(i + 1) + " (" + stamps[i].sname + ")";
+    std::vector<std::size_t> positions;
+    const stamps::Job job = BuildJob(stamps, converter, pictures, leftOut, &positions);
+    // Every stamp left out: nothing is stamped, so nothing is written.
+    if (job.stamps.empty() && !leftOut.empty()) {
+        std::string reasons;
+        for (const LeftOutStamp &stamp : leftOut)
+            reasons += (reasons.empty() ? "" : "; ") + stamp.reason;
+        return platform::Fail(platform::ErrorKind::Nothing, "no stamp could be applied (" + reasons + ")");
+    }
+    auto report = document.Stamp(job, pages, bates);
+    if (!report || !notes)
+        return report;
+    for (std::size_t j = 0; j < positions.size() && j < report->findings.size(); ++j) {
+        const stamps::StampFindings &findings = report->findings[j];
+        const RunStamp &run = stamps[positions[j]];
+        const std::string name = "stamp " + std::to_string(positions[j] + 1) + " (" + run.name + ")";
         if (!findings.leftOutCharacters.empty())
             notes->push_back(name + ": characters left out, no installed font has them: " +
                              findings.leftOutCharacters);
         if (findings.defaultFontSize)
-            notes->push_back(name + ": the font size '" + stamps[i].sfsize + "' is not a positive number; " +
-                             std::to_string(engine::kDefaultFontSize) + " points were used");
+            notes->push_back(name + ": the font size '" + run.fontSizeText + "' is not a positive number; " +
+                             std::to_string(stamps::kDefaultFontSize) + " points were used");
     }
-    return processed;
+    return report;
 }
 
 } // namespace app

@@ -1,11 +1,11 @@
-// The stamps of one document: the profile's enabled stamps turned into one StampJob, which the
-// stamper then draws on the selected pages.
+// The stamps of one document: the run's stamps turned into one job, which the engine then draws
+// on the selected pages.
 #pragma once
 
-#include "app/core/profile.h"
+#include "app/core/run_stamp.h"
 #include "app/core/staging_folder.h"
 #include "app/core/stamp_image_converter.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -54,22 +54,25 @@ private:
 
 // A stamp that is not in the job, and why.
 struct LeftOutStamp {
-    std::size_t stamp = 0;  // index into the stamps given to AddStamps
+    std::size_t stamp = 0;  // index into the run's stamps
     std::string reason;
 };
 
-// Adds one record per stamp to job, in order (text, image or line by stype; other types are
-// skipped). An image stamp whose picture cannot be converted is left out and reported in leftOut;
-// the other stamps are still added.
-void FillStampJob(engine::StampJob &job, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
-                  PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut);
+// The job of one document: one stamp per run stamp, in order, each picture stamp drawing its
+// picture as converted for the run (records of no stamp kind are skipped). A picture stamp whose
+// picture cannot be converted is left out and reported in leftOut; the others still go in.
+// `positions` receives, for each stamp of the job, its index among the run's stamps.
+stamps::Job BuildJob(const std::vector<RunStamp> &stamps, StampImageConverter &converter, PictureFiles &pictures,
+                     std::vector<LeftOutStamp> &leftOut, std::vector<std::size_t> *positions = nullptr);
 
-// Builds a StampJob with the default page setup (FillStampJob) and runs Process(job, 1, 0) on the
-// stamper, whose page selection is already set. Answers what Process answered, or 0 without
-// processing when every stamp was left out (so nothing is written). What the text
-// stamps could not draw as asked (characters no installed font has, a font size that fell back
-// to the default) is added to `notes`, one text per finding.
-int AddStamps(engine::Stamper &stamper, const std::vector<StampRecord> &stamps, StampImageConverter &converter,
-              PictureFiles &pictures, std::vector<LeftOutStamp> &leftOut, std::vector<std::string> *notes = nullptr);
+// Draws the run's stamps on the selected pages of the document (BuildJob). An Error of kind
+// Nothing, with every left-out stamp's reason, when no stamp could go in (nothing is written).
+// What the stamps could not draw as asked (characters no installed font has, a font size that
+// fell back to the default) is added to `notes`, one text per finding.
+platform::Result<engine::StampReport> AddStamps(engine::Document &document, const std::vector<RunStamp> &stamps,
+                                                const engine::PageFlags &pages, const engine::BatesNumbering &bates,
+                                                StampImageConverter &converter, PictureFiles &pictures,
+                                                std::vector<LeftOutStamp> &leftOut,
+                                                std::vector<std::string> *notes = nullptr);
 
 } // namespace app

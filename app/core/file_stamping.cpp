@@ -4,7 +4,7 @@
 #include "app/core/leftovers.h"
 #include "app/core/output_names.h"
 #include "app/core/page_range_parser.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
 #include "platform/opened_file.h"
 #include "writer/interrupted_update.h"
 
@@ -20,16 +20,14 @@ namespace app {
 
 namespace {
 
-std::string OpenFailure(int result, const engine::Stamper &stamper, bool counted)
+std::string OpenFailure(const platform::Error &error, bool counted)
 {
-    if (result == engine::kOpenNeedsPassword)
+    if (error.kind == platform::ErrorKind::NeedsPassword)
         return "the document open password is missing or wrong";
     // A file listed without being opened is found out only now: why it is no document.
     if (!counted)
-        return stamper.LastError().empty() ? "not a PDF document that can be opened" : stamper.LastError();
-    if (!stamper.LastError().empty())
-        return "it cannot be opened for stamping: " + stamper.LastError();
-    return "it cannot be opened for stamping (not a PDF document, damaged, or not writable)";
+        return error.message;
+    return "it cannot be opened for stamping: " + error.message;
 }
 
 // Why a file could not be opened; another run's lock is said as it is.
@@ -211,28 +209,29 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     }
     }
 
-    engine::Stamper stamper;
-    stamper.SetResultCheck(settings.checkResults);
-    stamper.SetSyncOnClose(!grouped);
-    const int opened = OpenWithPassword(stamper, document, entry.password, engine::kOpenForStamping);
-    if (opened == engine::kOpenNeedsPassword && entry.pageCount == FileEntry::kNotCounted) {
-        // As a file found locked when it was listed: skipped, with the status it would have had.
-        observer.RowStatus(row, kStatusIncorrectPassword);
-        return timed(FileResult{FileOutcome::Skipped, {}, OpenFailure(opened, stamper, false), std::move(note)});
+    engine::OpenOptions options;
+    options.checkResult = settings.checkResults;
+    options.syncOnCommit = !grouped;
+    auto opened = OpenWithPassword(document, entry.password, options);
+    if (!opened) {
+        if (opened.error().kind == platform::ErrorKind::NeedsPassword && entry.pageCount == FileEntry::kNotCounted) {
+            // As a file found locked when it was listed: skipped, with the status it would have had.
+            observer.RowStatus(row, kStatusIncorrectPassword);
+            return timed(FileResult{FileOutcome::Skipped, {}, OpenFailure(opened.error(), false), std::move(note)});
+        }
+        return failed(OpenFailure(opened.error(), entry.pageCount != FileEntry::kNotCounted));
     }
-    if (opened < 1)
-        return failed(OpenFailure(opened, stamper, entry.pageCount != FileEntry::kNotCounted));
+    engine::Document &stamped = *opened;
     // Stamp texts name the file where it ends up, not the private folder it is stamped in.
-    stamper.SetShownPath(output.string());
+    stamped.SetShownPath(output.string());
 
-    const int pageCount = stamper.GetPageCount();
-    const std::vector<std::uint8_t> flags = PageFlags(settings.pages.selection, settings.pages.customPages, pageCount);
-    if (stamper.StampedBefore())
+    const int pageCount = stamped.PageCount();
+    const engine::PageFlags flags = PageFlags(settings.pages.selection, settings.pages.customPages, pageCount);
+    if (stamped.StampedBefore())
         AddNote(note, "stamped before: it already carried stamps of an earlier run");
     AddNote(note, PagesBeyondNote(settings.pages.selection, settings.pages.customPages, pageCount));
     if (StampedPages(flags) == 0) {
-        // Closed before anything is processed (and before a backup is made): nothing is written.
-        stamper.CloseDocument();
+        // Let go before anything is stamped (and before a backup is made): nothing is written.
         observer.RowStatus(row, kStatusNothingStamped);
         FileResult result{FileOutcome::Skipped, {}, NothingSelectedReason(settings.pages, pageCount), note};
         result.skip = SkipKind::NothingSelected;
@@ -242,7 +241,6 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
         // The backup stands complete under its name before the file is touched.
         backup = BackupInPlace::Install(*backupStaging, stagedName, flush, &error);
         if (!backup) {
-            stamper.CloseDocument(); // nothing stamped yet, so nothing is written
             return failed("the backup cannot be written: " + error);
         }
     }
@@ -257,41 +255,26 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     if (settings.stepPause.count() > 0)
         std::this_thread::sleep_for(settings.stepPause);
     observer.RowStatus(row, kStatusStamping3);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, flags.data(), nullptr);
     // This file's Bates numbers follow the pages the run numbers in the files listed before it.
+    engine::BatesNumbering bates;
     if (session.bates().numbering()) {
-        stamper.SetParameter(engine::kParamBatesOffset, static_cast<std::intptr_t>(session.bates().Offset(row)), 0,
-                             nullptr, nullptr);
-        if (settings.batesStart)
-            stamper.SetParameter(engine::kParamBatesStart, static_cast<std::intptr_t>(*settings.batesStart), 1,
-                                 nullptr, nullptr);
+        bates.documentOffset = session.bates().Offset(row);
+        bates.start = settings.batesStart;
     }
 
     // The converted pictures stay until the run ends, past the engine's writing of the document.
     std::vector<LeftOutStamp> leftOut;
     std::vector<std::string> findings;
-    const int processed = AddStamps(stamper, settings.stamps, converter, session.pictures(), leftOut, &findings);
+    const auto stampedPages =
+        AddStamps(stamped, settings.stamps, flags, bates, converter, session.pictures(), leftOut, &findings);
     for (const std::string &finding : findings)
         AddNote(note, finding);
-    const int closed = stamper.CloseDocument();
     for (const LeftOutStamp &stamp : leftOut)
         observer.StampLeftOut(row, stamp.stamp, stamp.reason);
-    // Below 0: the document had to be rebuilt and the new file could not be written whole.
-    if (processed < 0)
-        return failedStamping(stamper.LastError().empty() ? "the rebuilt document could not be written"
-                                                          : stamper.LastError());
-    if (processed < 1 && !leftOut.empty() && leftOut.size() == settings.stamps.size()) {
-        std::string reasons;
-        for (const LeftOutStamp &stamp : leftOut)
-            reasons += (reasons.empty() ? "" : "; ") + stamp.reason;
-        return failedStamping("no stamp could be applied (" + reasons + ")");
-    }
-    if (processed < 1)
-        return failedStamping(stamper.LastError().empty() ? "the stamps could not be applied" : stamper.LastError());
-    if (closed != 1) {
-        return failedStamping(stamper.LastError().empty() ? "the stamped document could not be written"
-                                                          : stamper.LastError());
-    }
+    if (!stampedPages)
+        return failedStamping(stampedPages.error().message); // nothing was written
+    if (const platform::Status committed = stamped.Commit(); !committed)
+        return failedStamping(committed.error().message);
 
     FileResult result{FileOutcome::Succeeded, output, {}, note};
     result.pagesStamped = StampedPages(flags);

@@ -4,13 +4,17 @@
 // is a separate piece.
 #pragma once
 
-#include "app/core/stamp_filling.h"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace app {
+
+// The pixel size of a decoded picture.
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
 
 // What a stamp asks of its picture.
 struct PictureOptions {

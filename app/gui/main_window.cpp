@@ -279,16 +279,16 @@ bool MainWindow::AddPdfFile(const QString &path)
 
     const std::filesystem::path filePath = ToPath(path);
     app::ProbeResult probe = app::ProbeFile(filePath, defaultPassword_);
-    if (probe.open == engine::kOpenNeedsPassword) {
+    if (probe.needsPassword) {
         PasswordDialog dialog(path, this);
         if (dialog.exec() == QDialog::Accepted) {
             defaultPassword_ = dialog.Password();
             probe = app::ProbeFile(filePath, defaultPassword_);
         }
     }
-    const bool locked = probe.open == engine::kOpenNeedsPassword;
-    if (!locked && !(probe.open == 1 && probe.pageCount > 0)) {
-        const QString why = probe.open == 1 ? tr("it has no pages")
+    const bool locked = probe.needsPassword;
+    if (!locked && !(probe.opened && probe.pageCount > 0)) {
+        const QString why = probe.opened ? tr("it has no pages")
                             : probe.problem.empty() ? tr("not a PDF document that can be opened")
                                                     : FromUtf8(probe.problem);
         notAdded_ << tr("%1: %2").arg(name, why);
@@ -510,10 +510,10 @@ void MainWindow::OnEnterOpenPassword()
     const app::Secret typed = dialog.Password();
     app::FileEntry &entry = fileList_->Entry(row);
     const app::ProbeResult probe = app::ProbeFile(entry.path, typed);
-    if (probe.open != 1 || probe.pageCount <= 0) {
+    if (!probe.opened || probe.pageCount <= 0) {
         // The row stays as it was; the status line says why nothing changed.
         const QString name = QFileInfo(fileList_->Cell(row, FileListView::kFileColumn)).fileName();
-        const QString text = probe.open == engine::kOpenNeedsPassword
+        const QString text = probe.needsPassword
                                  ? tr("The password does not open %1.").arg(name)
                                  : tr("%1 no longer opens: %2")
                                        .arg(name, probe.problem.empty() ? tr("not a PDF document that can be opened")
@@ -616,7 +616,7 @@ void MainWindow::OnStartOrStop()
     settings.mode = static_cast<app::OutputMode>(mode_);
     settings.outputFolder = ToPath(outputFolder_);
     settings.pages = pages_;
-    settings.stamps = stamps_;
+    settings.stamps = app::RunStamps(stamps_);
     settings.stepPause = std::chrono::milliseconds(200);
     settings.temporaryFolder = ToPath(temporaryFolder_);
     settings.skipStamped = skipStampedBefore;

@@ -88,7 +88,7 @@ inline app::FileEntry Listed(const std::filesystem::path &path, const std::strin
     entry.path = path;
     entry.password = app::Secret(password);
     const app::ProbeResult probe = app::ProbeFile(path, entry.password);
-    entry.pageCount = probe.open == 1 ? probe.pageCount : 0;
+    entry.pageCount = probe.opened ? probe.pageCount : 0;
     return entry;
 }
 

@@ -26,7 +26,6 @@ using batch_checks::Listed;
 using batch_checks::Names;
 using batch_checks::FileSizeLimit;
 using batch_checks::Recorder;
-namespace stamps = all_kinds_stamps;
 
 // Both take an update; the output of each stays below 20 KiB.
 constexpr const char *kFirst = "libreoffice-writer-simple.pdf";
@@ -55,7 +54,7 @@ const char *ModeName(app::OutputMode mode)
 struct Batch {
     explicit Batch(const std::string &middle)
     {
-        EXPECT_TRUE(stamps::MakePicture(picture));
+        EXPECT_TRUE(all_kinds_stamps::MakePicture(picture));
         for (const std::string &name : {std::string(kFirst), middle, std::string(kLast)}) {
             const auto path = CopyCorpusFile(name, in.path());
             files.push_back(Listed(path));
@@ -68,7 +67,7 @@ struct Batch {
         app::BatchSettings settings;
         settings.mode = mode;
         settings.outputFolder = out.path();
-        settings.stamps = stamps::SixStamps(picture);
+        settings.stamps = app::RunStamps(all_kinds_stamps::SixStamps(picture));
         settings.temporaryFolder = temporary.path();
         return settings;
     }
@@ -109,10 +108,10 @@ void ExpectStamped(const Batch &batch, std::size_t row, app::OutputMode mode, co
     const int pages = static_cast<int>(texts.size());
     EXPECT_GT(pages, 0);
     for (int page = 1; page <= pages; ++page) {
-        EXPECT_NE(texts[static_cast<std::size_t>(page - 1)].find(stamps::OverlayText(page, pages)), std::string::npos)
+        EXPECT_NE(texts[static_cast<std::size_t>(page - 1)].find(all_kinds_stamps::OverlayText(page, pages)), std::string::npos)
             << "page " << page;
     }
-    const PlacedImages images = ImagesOfSize(output, pages, stamps::kPictureWidth, stamps::kPictureHeight);
+    const PlacedImages images = ImagesOfSize(output, pages, all_kinds_stamps::kPictureWidth, all_kinds_stamps::kPictureHeight);
     EXPECT_EQ(images.perPage, std::vector<int>(static_cast<std::size_t>(pages), pictures));
     if (mode == app::OutputMode::InPlaceWithBackup) {
         EXPECT_EQ(ReadFile(app::BackupPath(batch.files[row].path)), before);
@@ -306,10 +305,12 @@ TEST(BatchFaults, FontThatIsNotInstalled)
         SCOPED_TRACE(c.name);
         Batch batch(kLarge);
         app::BatchSettings settings = batch.Settings(app::OutputMode::InPlace);
-        for (auto &stamp : settings.stamps) {
+        std::vector<app::StampRecord> records = all_kinds_stamps::SixStamps(batch.picture);
+        for (auto &stamp : records) {
             stamp.sfont = 1;
             stamp.syfont = c.face;
         }
+        settings.stamps = app::RunStamps(records);
         batch.Run(settings);
 
         for (std::size_t row = 0; row < batch.files.size(); ++row) {
@@ -322,13 +323,13 @@ TEST(BatchFaults, FontThatIsNotInstalled)
             const int pages = static_cast<int>(texts.size());
             for (int page = 1; page <= pages; ++page) {
                 const std::string &text = texts[static_cast<std::size_t>(page - 1)];
-                EXPECT_EQ(text.find(stamps::OverlayText(page, pages)) != std::string::npos, c.drawn)
+                EXPECT_EQ(text.find(all_kinds_stamps::OverlayText(page, pages)) != std::string::npos, c.drawn)
                     << "row " << row << " page " << page;
-                EXPECT_EQ(text.find(stamps::UnderlayText(page, pages)) != std::string::npos, c.drawn)
+                EXPECT_EQ(text.find(all_kinds_stamps::UnderlayText(page, pages)) != std::string::npos, c.drawn)
                     << "row " << row << " page " << page;
             }
             // The other stamps are drawn either way.
-            const PlacedImages images = ImagesOfSize(file, pages, stamps::kPictureWidth, stamps::kPictureHeight);
+            const PlacedImages images = ImagesOfSize(file, pages, all_kinds_stamps::kPictureWidth, all_kinds_stamps::kPictureHeight);
             EXPECT_EQ(images.perPage, std::vector<int>(static_cast<std::size_t>(pages), 2)) << "row " << row;
         }
         EXPECT_TRUE(batch.recorder.leftOut.empty());

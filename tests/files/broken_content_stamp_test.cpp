@@ -3,7 +3,7 @@
 // operands left unfinished. Readers take the stamps drawn after such content into the unfinished
 // construct, or drop them with it. Stamped, every such page shows its stamp in poppler, MuPDF and
 // Ghostscript, and its own marks as before; a sound page keeps its plain rewrite.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/files/stamp_pictures.h"
 #include "tests/support/document_checks.h"
 #include "tests/support/page_readers.h"

@@ -18,7 +18,6 @@
 namespace {
 
 using namespace testing_support;
-namespace stamps = all_kinds_stamps;
 
 // What a user types to open the file: its user password, else the owner's when it is known.
 std::string OpenPassword(const CorpusEntry &entry)
@@ -72,7 +71,7 @@ TEST_P(CorpusSweep, StampedInPlace)
 
     TempDir dir, pictures, temporary;
     const auto picture = pictures / "seal.png";
-    ASSERT_TRUE(stamps::MakePicture(picture));
+    ASSERT_TRUE(all_kinds_stamps::MakePicture(picture));
     const auto file = CopyCorpusFile(entry.file, dir.path());
     const std::string original = ReadFile(file);
     const int severityBefore = QpdfSeverity(file, password);
@@ -82,7 +81,7 @@ TEST_P(CorpusSweep, StampedInPlace)
 
     app::BatchSettings settings;
     settings.mode = app::OutputMode::InPlace;
-    settings.stamps = stamps::SixStamps(picture);
+    settings.stamps = app::RunStamps(all_kinds_stamps::SixStamps(picture));
     settings.temporaryFolder = temporary.path();
     batch_checks::Recorder recorder;
     app::BatchRun run(recorder, std::make_unique<app::MagickImageConverter>());
@@ -123,11 +122,11 @@ TEST_P(CorpusSweep, StampedInPlace)
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(entry.pages));
     for (int page = 1; page <= entry.pages; ++page) {
         const std::string &text = texts[static_cast<std::size_t>(page - 1)];
-        EXPECT_NE(text.find(stamps::OverlayText(page, entry.pages)), std::string::npos) << "page " << page;
-        EXPECT_NE(text.find(stamps::UnderlayText(page, entry.pages)), std::string::npos) << "page " << page;
+        EXPECT_NE(text.find(all_kinds_stamps::OverlayText(page, entry.pages)), std::string::npos) << "page " << page;
+        EXPECT_NE(text.find(all_kinds_stamps::UnderlayText(page, entry.pages)), std::string::npos) << "page " << page;
     }
     // The picture twice on every page, from one image object per picture stamp.
-    const PlacedImages images = ImagesOfSize(file, entry.pages, stamps::kPictureWidth, stamps::kPictureHeight, reader);
+    const PlacedImages images = ImagesOfSize(file, entry.pages, all_kinds_stamps::kPictureWidth, all_kinds_stamps::kPictureHeight, reader);
     EXPECT_EQ(images.perPage, std::vector<int>(static_cast<std::size_t>(entry.pages), 2));
     EXPECT_EQ(images.objects.size(), 2u);
     // The overlay line shows across the first page in a second reader.

@@ -1,6 +1,8 @@
 // Encrypted documents are stamped with their own key and stay encrypted with the
 // same /Encrypt dictionary, /P and /ID.
-#include "engine/stamper.h"
+#include "engine/document.h"
+#include "engine/session.h"
+#include "stamper/stamper.h"
 #include "writer/content_stream.h"
 #include "writer/page_update.h"
 #include "writer/source_document.h"
@@ -29,18 +31,19 @@ void PrintTo(const EncryptedFile &file, std::ostream *out) { *out << file.name; 
 // Stamps page 1 with a red square and a text in Helvetica, straight through the writer.
 int StampFirstPage(const std::filesystem::path &file, const std::string &password)
 {
-    engine::Stamper stamper;
-    int opened = stamper.OpenDocument(file.c_str(), password.c_str(), password.c_str(), nullptr, 0);
-    if (opened != 1)
-        return opened;
-    writer::Writer *w = stamper.writer();
-    if (!writer::BeginPageUpdate(w, *stamper.reader(), 1))
+    auto document = engine::Document::Open(file, engine::Passwords{password, password});
+    if (!document)
+        return document.error().kind == platform::ErrorKind::NeedsPassword ? engine::kOpenNeedsPassword
+                                                                           : engine::kOpenFailed;
+    writer::Writer *w = document->session().writer.get();
+    writer::SourceDocument &source = *document->session().reader;
+    if (!writer::BeginPageUpdate(w, source, 1))
         return -10;
     writer::WriteFormatted(w, "q 1 0 0 rg %d %d 40 40 re f Q ", w->page.llx + 5, w->page.lly + 5);
     writer::NextContentStream(w);
-    writer::EndPageUpdate(w, *stamper.reader());
+    writer::EndPageUpdate(w, source);
     w->source.modified = true;
-    return stamper.CloseDocument();
+    return document->Commit() ? 1 : -1;
 }
 
 std::string Trailer(const std::string &bytes, const std::string &key)

@@ -2,7 +2,7 @@
 // reference or directly in the trailer, in a classic trailer or a cross-reference
 // stream, with crypt filters and /EncryptMetadata false. Every result is read back
 // by poppler, qpdf and MuPDF with the password, and still asks for it.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 #include "tests/support/stamping.h"

@@ -3,7 +3,7 @@
 // /Resources, /MediaBox, /Rotate). Each document is stamped and read back by
 // poppler, qpdf and MuPDF: the original text, the stamp, the page's geometry, its
 // annotation and the document information all stay.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 #include "tests/support/stamping.h"

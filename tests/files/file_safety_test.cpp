@@ -5,7 +5,7 @@
 // rebuilt file while it is written. Documents are generated: a plain one takes an update, one
 // with a damaged table is rebuilt.
 #include "app/core/batch_run.h"
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/files/batch_checks.h"
 #include "tests/files/cli_program.h"
 #include "tests/support/pdf_checks.h"

@@ -130,7 +130,7 @@ TEST(InputLimits, OnlyRegularFilesAreReadAsDocuments)
 {
     TempDir in, out;
     ASSERT_EQ(mkfifo((in / "pipe.pdf").c_str(), 0600), 0);
-    EXPECT_NE(app::ProbeFile(in / "pipe.pdf", app::Secret()).open, 1) << "listed without waiting";
+    EXPECT_FALSE(app::ProbeFile(in / "pipe.pdf", app::Secret()).opened) << "listed without waiting";
     for (auto mode : {app::OutputMode::InPlace, app::OutputMode::InPlaceWithBackup, app::OutputMode::CopyToFolder}) {
         app::FileEntry entry;
         entry.path = in / "pipe.pdf";

@@ -1,7 +1,9 @@
 // The box and rotation a page is stamped with are the ones poppler gives the page: its own or
 // inherited along the tree (never along a wrong /Parent), boxes ordered, a crop box no larger than
 // the media box and clipped to it, the rotation brought into 0..359.
-#include "engine/stamper.h"
+#include "engine/document.h"
+#include "engine/session.h"
+#include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/test_files.h"
 #include "writer/page_update.h"
@@ -22,10 +24,10 @@ using namespace testing_support;
 // Opens every page for stamping and compares what the writer takes for it with poppler's page.
 void ExpectPopplerAttributes(const std::filesystem::path &file, int maxPages)
 {
-    engine::Stamper stamper;
-    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
-    writer::Writer *w = stamper.writer();
-    writer::SourceDocument &source = *stamper.reader();
+    auto document = engine::Document::Open(file, {});
+    ASSERT_TRUE(document) << document.error().message;
+    writer::Writer *w = document->session().writer.get();
+    writer::SourceDocument &source = *document->session().reader;
     const int pages = std::min(source.doc->getNumPages(), maxPages);
     for (int index = 1; index <= pages; ++index) {
         SCOPED_TRACE("page " + std::to_string(index));

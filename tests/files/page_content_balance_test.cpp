@@ -1,6 +1,6 @@
 // Pages whose own content pops more graphics states than it pushed, or leaves some pushed: the
 // overlay stamps still show, in poppler (which stops a page at an unmatched "Q") as elsewhere.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/files/stamp_pictures.h"
 #include "tests/support/document_checks.h"
 #include "tests/support/pdf_checks.h"

@@ -3,7 +3,7 @@
 // ours, and every other page is listed under one, and those nodes pass nothing down unless we
 // make them. Read back with poppler (pdfinfo, pdftotext) and MuPDF (mutool), before and after,
 // in the update route and in the rebuild route (files with cross-reference streams).
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/files/stamp_pictures.h"
 #include "tests/support/document_checks.h"
 #include "tests/support/page_readers.h"

@@ -1,6 +1,8 @@
 // Stamped pages get new content streams around their own content, merged
 // resources and a new parent; pages that were not stamped stay as they were.
-#include "engine/stamper.h"
+#include "engine/document.h"
+#include "engine/session.h"
+#include "stamper/stamper.h"
 #include "writer/content_stream.h"
 #include "writer/page_update.h"
 #include "writer/resources.h"
@@ -32,19 +34,21 @@ void RedSquare(writer::Writer *w)
 void StampPages(const std::filesystem::path &file, const std::vector<int> &pages, const Drawing &draw,
                 bool underlay = false)
 {
-    engine::Stamper stamper;
-    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
-    writer::Writer *w = stamper.writer();
+    auto document = engine::Document::Open(file, {});
+    ASSERT_TRUE(document) << document.error().message;
+    writer::Writer *w = document->session().writer.get();
+    writer::SourceDocument &source = *document->session().reader;
     for (int page : pages) {
-        ASSERT_TRUE(writer::BeginPageUpdate(w, *stamper.reader(), page));
+        ASSERT_TRUE(writer::BeginPageUpdate(w, source, page));
         int first = writer::CurrentStreamIndex(w);
         draw(w);
         writer::NextContentStream(w);
         writer::SetStreamLayer(w, first, underlay);
-        writer::EndPageUpdate(w, *stamper.reader());
+        writer::EndPageUpdate(w, source);
     }
     w->source.modified = true;
-    ASSERT_EQ(stamper.CloseDocument(), 1);
+    const platform::Status committed = document->Commit();
+    ASSERT_TRUE(committed) << committed.error().message;
 }
 
 std::vector<int> AllPages(int count)

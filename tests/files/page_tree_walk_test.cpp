@@ -3,7 +3,7 @@
 // of it even where the tree is odd: nested and mixed nodes, a kid that is not a
 // dictionary, a page without /Type, a /Type given by reference, a key hidden in a
 // string, a large page dictionary and a loop back to the root.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 

@@ -1,6 +1,8 @@
 // Stream data read straight from a document's bytes must be exactly what poppler decodes from
 // the same object, and every stream that does not read plainly must be left to poppler.
-#include "engine/stamper.h"
+#include "engine/document.h"
+#include "engine/session.h"
+#include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/test_files.h"
 #include "writer/plain_stream.h"
@@ -109,9 +111,9 @@ TEST(PlainStream, ReadsWhatPopplerDecodesAndLeavesTheRestToIt)
     const auto file = dir / "streams.pdf";
     WriteFile(file, DocumentWithObjects(bodies));
 
-    engine::Stamper stamper;
-    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
-    writer::SourceDocument &source = *stamper.reader();
+    auto document = engine::Document::Open(file, {});
+    ASSERT_TRUE(document) << document.error().message;
+    writer::SourceDocument &source = *document->session().reader;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const Ref ref{static_cast<int>(i) + 4, 0};
@@ -145,10 +147,10 @@ TEST(PlainStream, CorpusContentStreamsMatchPoppler)
         SCOPED_TRACE(entry.file);
         TempDir dir;
         const auto file = CopyCorpusFile(entry.file, dir.path());
-        engine::Stamper stamper;
-        if (stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0) != 1)
+        auto document = engine::Document::Open(file, {});
+        if (!document)
             continue;
-        writer::SourceDocument &source = *stamper.reader();
+        writer::SourceDocument &source = *document->session().reader;
         const int pages = std::min(source.doc->getNumPages(), 30);
         for (int page = 1; page <= pages; ++page) {
             Page *p = source.doc->getPage(page);
@@ -201,11 +203,11 @@ TEST(PlainStream, DictionaryTextCopiedOnlyWhenItReadsPlainly)
     TempDir dir;
     const auto file = dir / "dictionaries.pdf";
     WriteFile(file, DocumentWithObjects(bodies));
-    engine::Stamper stamper;
-    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
+    auto document = engine::Document::Open(file, {});
+    ASSERT_TRUE(document) << document.error().message;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
-        EXPECT_EQ(writer::PlainDictionaryText(*stamper.reader(), Ref{static_cast<int>(i) + 4, 0}), cases[i].second);
+        EXPECT_EQ(writer::PlainDictionaryText(*document->session().reader, Ref{static_cast<int>(i) + 4, 0}), cases[i].second);
     }
 }
 

@@ -1,6 +1,6 @@
 // Documents with cross-reference streams, and damaged ones, are rebuilt into a
 // file with a classic table, stamped there, and put in the document's place.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"

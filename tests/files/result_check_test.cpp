@@ -2,7 +2,9 @@
 // differs from its document is named by what differs, and the stamper cuts the
 // update off again so that the file is exactly what it was.
 #include "engine/result_check.h"
-#include "engine/stamper.h"
+#include "engine/document.h"
+#include "engine/session.h"
+#include "stamper/stamper.h"
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
 #include "tests/support/pdf_checks.h"
@@ -99,13 +101,15 @@ TEST_P(ResultCheck, NamesWhatDiffers)
     WriteFile(dir / "original.pdf", original);
     WriteFile(dir / "result.pdf", Appended(original, fault.objects));
 
-    engine::Stamper reference;
-    ASSERT_EQ(reference.OpenDocument((dir / "original.pdf").c_str(), nullptr, nullptr, nullptr, engine::kOpenForReading), 1);
+    engine::OpenOptions reading;
+    reading.access = engine::Access::Read;
+    auto reference = engine::Document::Open(dir / "original.pdf", {}, reading);
+    ASSERT_TRUE(reference) << reference.error().message;
     const int descriptor = open((dir / "result.pdf").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
     engine::ResultExpectation expected;
-    expected.reference = reference.reader()->doc.get();
-    expected.referenceBytes = reference.reader()->bytes;
+    expected.reference = reference->session().reader->doc.get();
+    expected.referenceBytes = reference->session().reader->bytes;
     expected.stampedPages = {1};
     expected.firstNewObject = 6;
     const auto answer = engine::CheckWrittenResult(descriptor, static_cast<std::int64_t>(ReadFile(dir / "result.pdf").size()),
@@ -132,21 +136,21 @@ TEST(ResultCheckRollback, FailedResultLeavesTheFileAsItWas)
     const std::filesystem::path other = WritePlainPdf(dir.path(), "three.pdf", 3);
     const std::string before = ReadFile(file);
 
-    engine::Stamper otherDocument;
-    ASSERT_EQ(otherDocument.OpenDocument(other.c_str(), nullptr, nullptr, nullptr, engine::kOpenForReading), 1);
-    engine::Stamper stamper;
-    ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, engine::kOpenForStamping), 1);
-    stamper.SetCheckReference(&otherDocument);
-    std::vector<unsigned char> all(1, 1);
-    stamper.SetParameter(engine::kParamPageSelection, 0, 0, all.data(), nullptr);
-    engine::TextStampParams params;
-    engine::InitTextStampParams(params);
-    params.text = "Stamp";
-    engine::StampJob job;
-    job.AddTextStamp(params);
-    ASSERT_EQ(stamper.Process(job, 1, 0), 1);
-    EXPECT_EQ(stamper.CloseDocument(), -1);
-    EXPECT_NE(stamper.LastError().find("1 of its pages instead of 3"), std::string::npos) << stamper.LastError();
+    engine::OpenOptions reading;
+    reading.access = engine::Access::Read;
+    auto otherDocument = engine::Document::Open(other, {}, reading);
+    ASSERT_TRUE(otherDocument) << otherDocument.error().message;
+    auto document = engine::Document::Open(file, {});
+    ASSERT_TRUE(document) << document.error().message;
+    document->session().checkReference = &otherDocument->session();
+    stamps::TextStamp text;
+    text.text = "Stamp";
+    ASSERT_TRUE(document->Stamp(stamps::Job{{text}}, engine::PageFlags{1}));
+    const platform::Status committed = document->Commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().kind, platform::ErrorKind::Check);
+    EXPECT_NE(committed.error().message.find("1 of its pages instead of 3"), std::string::npos)
+        << committed.error().message;
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(QpdfCheck(file), 0);
 }

@@ -2,7 +2,7 @@
 // with ImageMagick, documents stamped through the Stamper, and pages rendered by pdftoppm.
 #pragma once
 
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/pdf_checks.h"
 
 #include <filesystem>

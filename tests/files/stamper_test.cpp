@@ -1,5 +1,5 @@
 // The Stamper's document lifecycle on real files.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"

@@ -1,5 +1,5 @@
 // Text stamps in installed fonts, and stamps below and above the page's content.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "writer/content_stream.h"
 #include "writer/page_update.h"
 #include "writer/save.h"

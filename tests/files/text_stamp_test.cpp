@@ -1,6 +1,6 @@
 // Text stamps drawn through the whole engine and read back with poppler-utils:
 // dynamic fields on every page, the nine positions upright on rotated pages.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"

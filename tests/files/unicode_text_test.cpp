@@ -1,7 +1,7 @@
 // Text stamps in every script and kind of font: each stamp is drawn centred on a blank page
 // and checked with three renderers (its ink centred where placement puts the block) and two
 // text extractors (the stamped text comes back).
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/page_readers.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
@@ -26,7 +26,7 @@ std::string BlankPdf()
 }
 
 int StampText(const std::filesystem::path &file, const char *font, const char *text, int embed,
-              engine::StampFindings *findings = nullptr)
+              stamps::StampFindings *findings = nullptr)
 {
     engine::TextStampParams params;
     engine::InitTextStampParams(params);
@@ -148,7 +148,7 @@ TEST(UnicodeText, EveryScriptInEveryKindOfFontIsDrawnWhereItIsPlacedAndExtractsA
             TempDir dir;
             const auto file = dir / "blank.pdf";
             WriteFile(file, BlankPdf());
-            engine::StampFindings findings;
+            stamps::StampFindings findings;
             ASSERT_EQ(StampText(file, font.name, script.text, 1, &findings), 1);
             EXPECT_EQ(findings.leftOutCharacters, "");
             EXPECT_EQ(QpdfCheck(file), 0);
@@ -254,7 +254,7 @@ TEST(UnicodeText, CharactersNoInstalledFontHasAreLeftOutAndNamed)
     TempDir dir;
     const auto file = dir / "blank.pdf";
     WriteFile(file, BlankPdf());
-    engine::StampFindings findings;
+    stamps::StampFindings findings;
     // U+10FFFD is a private-use character that no font maps.
     ASSERT_EQ(StampText(file, "Helvetica", "ok \xF4\x8F\xBF\xBD", 0, &findings), 1);
     EXPECT_EQ(findings.leftOutCharacters, "\xF4\x8F\xBF\xBD");

@@ -1,6 +1,6 @@
 // Opening a real document for stamping, marking it modified and closing it appends
 // an incremental update that independent readers accept.
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"

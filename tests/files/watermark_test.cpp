@@ -5,7 +5,7 @@
 // encrypted and renders, and a logo on a thousand pages is written once.
 #include "app/core/magick_image_converter.h"
 #include "app/core/vector_picture.h"
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 #include "tests/files/cli_program.h"
 #include "tests/files/stamp_pictures.h"
 #include "tests/support/page_readers.h"

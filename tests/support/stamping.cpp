@@ -1,6 +1,6 @@
 #include "tests/support/stamping.h"
 
-#include "engine/stamper.h"
+#include "stamper/stamper.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // passwords), every page selected, one job filled by the test, processed and closed.
 #pragma once
 
-#include "engine/stamp_job.h"
+#include "stamper/stamp_job.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,6 +3,7 @@
 // and the one image object per document.
 #include "compose/drawing.h"
 #include "compose/image_stamp.h"
+#include "stamper/stamp_job.h"
 #include "tests/support/test_files.h"
 #include "tests/unit/images_jpeg_bytes.h"
 #include "writer/content_stream.h"
@@ -82,7 +83,7 @@ TEST(ComposeImageStamp, DrawnSizeAndScaleFactors)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const compose::DrawnSize size = compose::DrawnImageSize(200, 100, c.params);
+        const compose::DrawnSize size = compose::DrawnImageSize(200, 100, engine::PictureStampFrom(c.params));
         EXPECT_EQ(size.width, c.size.width);
         EXPECT_EQ(size.height, c.size.height);
         EXPECT_FLOAT_EQ(size.sx, c.size.sx);
@@ -120,7 +121,7 @@ TEST(ComposeImageStamp, PlacementLinkAndImagePosition)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const compose::ImagePlacement p = compose::PlaceImageStamp(c.page, c.size, c.params);
+        const compose::ImagePlacement p = compose::PlaceImageStamp(c.page, c.size, engine::PictureStampFrom(c.params));
         EXPECT_EQ(p.angle, c.angle);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_DOUBLE_EQ(p.link[i], c.link[i]) << i;
@@ -171,7 +172,7 @@ TEST_F(ImageDrawing, TwiceThePixelSize)
     auto params = Picture(logo.c_str());
     params.width = 100;
     params.height = 50;
-    ASSERT_EQ(compose::DrawImageStamp(w, params), 1);
+    ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
     const std::string written = Written();
     EXPECT_NE(written.find("q 2 0 0 2 0 0 cm q 50 0 0 25 0.5 395.5 cm " + Name(0) + "Q Q "), std::string::npos)
         << written;
@@ -184,7 +185,7 @@ TEST_F(ImageDrawing, OwnSizeWritesNoScaleAndTheLinkCoversThePicture)
     auto params = Picture(logo.c_str(), engine::kBottomRight);
     params.action = engine::kActionGoToPage;
     params.targetPage = 99;
-    ASSERT_EQ(compose::DrawImageStamp(w, params), 1);
+    ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
     EXPECT_NE(Written().find("q q 200 0 0 100 394 1 cm " + Name(0) + "Q Q "), std::string::npos) << bytes;
     ASSERT_EQ(w->page.annotations.size(), 1u);
     const auto &link = w->page.annotations[0];
@@ -198,10 +199,10 @@ TEST_F(ImageDrawing, OneImageObjectForEveryDrawingOfTheSameFile)
     const std::string other = Jpeg("other.jpg", 30, 20);
     auto params = Picture(logo.c_str());
     for (int page = 0; page < 3; ++page)
-        ASSERT_EQ(compose::DrawImageStamp(w, params), 1);
+        ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
     EXPECT_EQ(w->xobjects.size(), 1u);
     auto second = Picture(other.c_str());
-    ASSERT_EQ(compose::DrawImageStamp(w, second), 1);
+    ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(second)));
     EXPECT_EQ(w->xobjects.size(), 2u);
     const std::string written = Written();
     std::size_t draws = 0;
@@ -221,10 +222,10 @@ TEST_F(ImageDrawing, PicturesOf14400PixelsAreSkipped)
     const std::string wide = Jpeg("wide.jpg", 14400, 10);
     const std::string tall = Jpeg("tall.jpg", 10, 14400);
     const std::string largest = Jpeg("largest.jpg", 14399, 14399);
-    EXPECT_EQ(compose::DrawImageStamp(w, Picture(wide.c_str())), 0);
-    EXPECT_EQ(compose::DrawImageStamp(w, Picture(tall.c_str())), 0);
+    EXPECT_FALSE(compose::DrawImageStamp(w, engine::PictureStampFrom(Picture(wide.c_str()))));
+    EXPECT_FALSE(compose::DrawImageStamp(w, engine::PictureStampFrom(Picture(tall.c_str()))));
     EXPECT_EQ(Written().find(" Do "), std::string::npos);
-    EXPECT_EQ(compose::DrawImageStamp(w, Picture(largest.c_str())), 1);
+    EXPECT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(Picture(largest.c_str()))));
 }
 
 TEST_F(ImageDrawing, SkippedStampsWriteNothing)
@@ -237,13 +238,10 @@ TEST_F(ImageDrawing, SkippedStampsWriteNothing)
     testing_support::WriteFile(broken, "\x89PNG\r\n\x1A\n" + std::string(40, 'x'));
     const std::string missing = (dir / "missing.jpg").string();
     const std::string logo = Jpeg("logo.jpg", 30, 20);
-    auto raw = Picture(logo.c_str());
-    raw.sourceKind = 1; // raw pixels, not a file name
-
     for (const auto &params : {Picture(bmp.c_str()), Picture(shortFile.c_str()), Picture(broken.c_str()),
-                               Picture(missing.c_str()), Picture(nullptr), raw}) {
+                               Picture(missing.c_str()), Picture(nullptr)}) {
         SCOPED_TRACE(params.source ? params.source : "no source");
-        EXPECT_EQ(compose::DrawImageStamp(w, params), 0);
+        EXPECT_FALSE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
     }
     const std::string written = Written();
     EXPECT_EQ(written.find("q "), std::string::npos) << written;

@@ -3,6 +3,7 @@
 // pages, layer).
 #include "compose/drawing.h"
 #include "compose/line_stamp.h"
+#include "stamper/stamp_job.h"
 #include "writer/content_stream.h"
 #include "writer/file_handle.h"
 #include "writer/writer.h"
@@ -53,7 +54,11 @@ TEST(ComposeLineStamp, LengthFromThePercentagesOfTheDisplayedPage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(compose::LineLength(c.page, c.widthPercent, c.heightPercent), c.length);
+        engine::LineStampParams params = Line(-1);
+        params.widthPercent = c.widthPercent;
+        params.heightPercent = c.heightPercent;
+        const stamps::LineStamp line = engine::LineStampFrom(params);
+        EXPECT_EQ(compose::LineLength(c.page, line.along, line.percent), c.length);
     }
 }
 
@@ -92,7 +97,7 @@ TEST(ComposeLineStamp, PathOfEachPlacement)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const compose::LinePath path = compose::LinePathOn(c.page, c.params);
+        const compose::LinePath path = compose::LinePathOn(c.page, engine::LineStampFrom(c.params));
         EXPECT_EQ(path.framed, c.framed);
         if (c.framed) {
             EXPECT_EQ(path.frameOrigin.x, c.originX);
@@ -156,7 +161,7 @@ protected:
     // The first stream's data: the stamp's own stream.
     std::string Drawn(const engine::LineStampParams &params)
     {
-        EXPECT_EQ(compose::DrawLineStamp(w, params), 1);
+        EXPECT_TRUE(compose::DrawLineStamp(w, engine::LineStampFrom(params)));
         writer::EndContentStream(w);
         writer::Flush(w);
         const std::size_t start = bytes.find("stream\r\n");
@@ -200,12 +205,12 @@ TEST_F(LineDrawing, UnderlayFlagsTheStampsStream)
     auto params = Line(-1, 1);
     params.layer = 1;
     const int first = writer::CurrentStreamIndex(w);
-    ASSERT_EQ(compose::DrawLineStamp(w, params), 1);
+    ASSERT_TRUE(compose::DrawLineStamp(w, engine::LineStampFrom(params)));
     ASSERT_GT(w->page.streams.size(), static_cast<std::size_t>(first));
     EXPECT_TRUE(w->page.streams[static_cast<std::size_t>(first)].beforeExisting);
     params.layer = 0;
     const int second = writer::CurrentStreamIndex(w);
-    ASSERT_EQ(compose::DrawLineStamp(w, params), 1);
+    ASSERT_TRUE(compose::DrawLineStamp(w, engine::LineStampFrom(params)));
     EXPECT_FALSE(w->page.streams[static_cast<std::size_t>(second)].beforeExisting);
 }
 

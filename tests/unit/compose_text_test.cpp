@@ -134,13 +134,13 @@ TEST_F(TextFixture, LayoutBreaks)
 TEST_F(TextFixture, RightAlignmentPadsShortLines)
 {
     TextLayout layout = LayoutText(w, font, 20, -1, -1, true, "A\nAAAA");
-    AlignLines(w, font, 20, layout.maxWidth, 18, layout);
+    AlignLines(w, font, 20, layout.maxWidth, stamps::Alignment::Right, layout);
     EXPECT_EQ(layout.lines[1].text, "AAAA");
     ASSERT_GT(layout.lines[0].text.size(), 1u);
     EXPECT_EQ(layout.lines[0].text.back(), 'A');
     EXPECT_EQ(layout.lines[0].text.find_first_not_of(' '), layout.lines[0].text.size() - 1);
     TextLayout left = LayoutText(w, font, 20, -1, -1, true, "A\nAAAA");
-    AlignLines(w, font, 20, left.maxWidth, 16, left);
+    AlignLines(w, font, 20, left.maxWidth, stamps::Alignment::Left, left);
     EXPECT_EQ(left.lines[0].text, "A");
 }
 
@@ -149,12 +149,13 @@ TEST_F(TextFixture, DrawingSequence)
     w->page.llx = 0;
     w->page.lly = 0;
     writer::BeginContentStream(w);
-    engine::TextStampParams params;
-    engine::InitTextStampParams(params);
-    params.fontName = "Helvetica";
-    params.text = "One\\nTwo";
-    params.positionX = params.positionY = 10;
-    ASSERT_EQ(DrawTextStamp(w, params), 1);
+    stamps::TextStamp stamp;
+    stamp.font = "Helvetica";
+    stamp.text = "One\\nTwo";
+    stamp.color = stamps::Color{255, 0, 0};
+    stamp.wordWrap = true;
+    stamp.placement.position = stamps::Distance{10, 10};
+    ASSERT_TRUE(DrawTextStamp(w, stamp));
     writer::EndContentStream(w);
     writer::Flush(w);
     const std::string name = "/F" + w->resourcePrefix + std::to_string(font);
@@ -165,9 +166,9 @@ TEST_F(TextFixture, DrawingSequence)
     // Turned: the text object of the font is ended before the frame, outline mode around the lines.
     out.clear();
     writer::BeginContentStream(w);
-    params.rotation = 90;
-    params.outline = 1;
-    ASSERT_EQ(DrawTextStamp(w, params), 1);
+    stamp.placement.rotation = 90;
+    stamp.outline = true;
+    ASSERT_TRUE(DrawTextStamp(w, stamp));
     writer::EndContentStream(w);
     writer::Flush(w);
     std::size_t tr1 = out.find("1 Tr ");
@@ -183,11 +184,10 @@ TEST_F(TextFixture, DrawingSequence)
 TEST_F(TextFixture, UnknownFontSkipsTheStamp)
 {
     writer::BeginContentStream(w);
-    engine::TextStampParams params;
-    engine::InitTextStampParams(params);
-    params.fontName = "A face name far longer than thirty-one bytes";
-    params.text = "x";
-    EXPECT_EQ(DrawTextStamp(w, params), 0);
+    stamps::TextStamp stamp;
+    stamp.font = "A face name far longer than thirty-one bytes";
+    stamp.text = "x";
+    EXPECT_FALSE(DrawTextStamp(w, stamp));
     writer::EndContentStream(w);
     writer::Flush(w);
     EXPECT_EQ(out.find("BT"), std::string::npos);

@@ -1,16 +1,24 @@
-// The stamp parameter records that callers fill and hand to a StampJob.
-// Strings are UTF-8 text (file paths: the file system's bytes); the job keeps its own copies.
+// The stamp parameter records of the integer interface, which callers fill and hand to a
+// StampJob. Strings are UTF-8 text (file paths: the file system's bytes); the job turns each
+// record into a stamp of its own at once.
 #pragma once
-
-#include "compose/position_code.h"
 
 #include <cstdint>
 
 namespace engine {
 
-// Position codes; a value of 0 or more is a distance from the left or top edge.
-using compose::PositionCode;
-using enum compose::PositionCode;
+// Position codes; a value of 0 or more is a distance from the left or top edge instead.
+enum PositionCode : int {
+    kTopLeft = -1,
+    kTopCenter = -2,
+    kTopRight = -3,
+    kCenterRight = -4,
+    kBottomRight = -5,
+    kBottomCenter = -6,
+    kBottomLeft = -7,
+    kCenterLeft = -8,
+    kCenter = -9,
+};
 
 // The opacity of a stamp drawn as it always was: fully opaque, no graphics state of its own.
 inline constexpr std::int32_t kOpaque = 100;
@@ -60,7 +68,7 @@ struct TextStampParams {
 inline constexpr std::int32_t kDefaultFontSize = 16;
 
 struct ImageStampParams {
-    std::int32_t sourceKind;
+    std::int32_t sourceKind; // 0: `source` names a file; raw pixels are not taken
     const char *source;
     std::int32_t tiffPage;   // the page of a TIFF or PDF file, from 1
     std::int32_t positionX;

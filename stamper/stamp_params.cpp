@@ -1,4 +1,4 @@
-#include "engine/stamp_params.h"
+#include "stamper/stamp_params.h"
 
 namespace engine {
 

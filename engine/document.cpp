@@ -1,0 +1,493 @@
+#include "engine/document.h"
+
+#include "engine/poppler_globals.h"
+#include "engine/result_check.h"
+#include "engine/session.h"
+#include "engine/stamping_pass.h"
+#include "engine/written_result.h"
+#include "platform/core_dumps.h"
+#include "platform/opened_file.h"
+#include "writer/earlier_encryption.h"
+#include "writer/encryption.h"
+#include "writer/interrupted_update.h"
+#include "writer/save.h"
+#include "writer/source_bytes.h"
+#include "writer/source_document.h"
+#include "writer/source_stream.h"
+#include "writer/writer.h"
+
+#include <ErrorCodes.h>
+#include <Object.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
+#include <XRef.h>
+
+#include <cerrno>
+#include <cmath>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// Overwrites a secret before its memory is given back.
+void Forget(std::optional<std::string> &secret)
+{
+    if (secret) {
+        volatile char *bytes = secret->data();
+        for (std::size_t i = 0; i < secret->size(); ++i)
+            bytes[i] = 0;
+        secret.reset();
+    }
+}
+
+std::optional<GooString> PasswordFor(const std::optional<std::string> &password)
+{
+    if (!password)
+        return std::nullopt;
+    return GooString(password->c_str());
+}
+
+ErrorKind KindOf(platform::OpenProblem problem)
+{
+    switch (problem) {
+    case platform::OpenProblem::Missing:
+        return ErrorKind::NotFound;
+    case platform::OpenProblem::InUse:
+        return ErrorKind::InUse;
+    case platform::OpenProblem::ReadOnly:
+    case platform::OpenProblem::SymbolicLink:
+    case platform::OpenProblem::Replaced:
+        return ErrorKind::Access;
+    case platform::OpenProblem::NotRegular:
+        return ErrorKind::Unsupported;
+    case platform::OpenProblem::None:
+    case platform::OpenProblem::Failed:
+        break;
+    }
+    return ErrorKind::Read;
+}
+
+// Why poppler could not open the document.
+Error NotOpened(int popplerError, writer::SourceBytes &bytes)
+{
+    if (popplerError != errEncrypted) {
+        // Readers look for the header in the first kilobyte.
+        std::string head(1024, '\0');
+        head.resize(bytes.Read(0, head.data(), head.size()));
+        if (head.find("%PDF-") == std::string::npos)
+            return Error{ErrorKind::NotPdf, "it is not a PDF document: it does not begin with a PDF header"};
+    }
+    switch (popplerError) {
+    case errEncrypted:
+        return Error{ErrorKind::NeedsPassword, "it needs a password, or the one given is wrong"};
+    case errOpenFile:
+    case errFileIO:
+        return Error{ErrorKind::Read, "it cannot be read"};
+    case errBadCatalog:
+        return Error{ErrorKind::Damaged,
+                     "it is not a PDF document that can be read: its catalog is missing or broken"};
+    case errDamaged:
+        return Error{ErrorKind::Damaged, "it is not a PDF document that can be read: it is damaged beyond repair"};
+    default:
+        return Error{ErrorKind::Damaged,
+                     "it is not a PDF document that can be read (reader error " + std::to_string(popplerError) + ")"};
+    }
+}
+
+std::unique_ptr<PDFDoc> ReadDocument(writer::SourceDocument &source, const Passwords &passwords)
+{
+    auto *stream = new writer::SourceStream(source.bytes, 0, true, source.bytes->length(), Object(objNull));
+    writer::SourceDocument *raw = &source;
+    return std::make_unique<PDFDoc>(stream, PasswordFor(passwords.owner), PasswordFor(passwords.user), nullptr,
+                                    [raw] { raw->xrefReconstructed = true; });
+}
+
+// Reads the appended update back and compares it with the document as it was; on a fault cuts
+// it off again.
+Status CheckAppendedUpdate(Session &session, const std::vector<int> &stampedPages, int firstNewObject,
+                           const std::optional<writer::AppendStart> &start)
+{
+    writer::SourceDocument &reader = *session.reader;
+    if (reader.descriptor < 0)
+        return {};
+    struct stat st {};
+    if (fstat(reader.descriptor, &st) != 0)
+        return Error::FromErrno(ErrorKind::Check, "the stamped document cannot be read back", "fstat");
+    const Session &original = session.checkReference ? *session.checkReference : session;
+    ResultExpectation expected;
+    expected.reference = original.reader ? original.reader->doc.get() : nullptr;
+    expected.referenceBytes = original.reader ? original.reader->bytes : nullptr;
+    expected.stampedPages = stampedPages;
+    expected.firstNewObject = firstNewObject;
+    expected.ownerPassword = session.passwords.owner;
+    expected.userPassword = session.passwords.user;
+    auto fault = CheckWrittenResult(reader.descriptor, st.st_size, expected);
+    if (!fault)
+        return {};
+    std::string message = "the stamped result failed its check: " + *fault;
+    // The document goes back to exactly what it was, unless another program has changed it since.
+    if (!start || !writer::CutBackAppend(reader.descriptor, *start, st.st_size))
+        message += "; the update was not cut off again: the file is no longer as it was written";
+    return Error{ErrorKind::Check, std::move(message)};
+}
+
+} // namespace
+
+void WriterRelease::operator()(writer::Writer *writer) const { writer::DeleteWriter(writer); }
+
+Session::Session() { AcquirePopplerGlobals(); }
+
+Session::~Session()
+{
+    Release();
+    written.reset();
+    ReleasePopplerGlobals();
+}
+
+bool Session::NeedsRebuild() const
+{
+    if (!IsOpened() || !writer::IsValid(writer.get()))
+        return false;
+    return writer->source.oldestXrefIsStream || !writer->source.xrefSound || reader->xrefReconstructed;
+}
+
+bool Session::RestartUpdate()
+{
+    if (!IsOpened())
+        return false;
+    WriterPointer fresh(writer::OpenForUpdate(*reader, false, nullptr));
+    if (!fresh)
+        return false;
+    // Nothing of the old update stays in the file; stamp texts still name what they named.
+    if (writer::IsValid(writer.get())) {
+        if (writer->file)
+            writer->file->Truncate(reader->originalLength);
+        fresh->documentPath = writer->documentPath;
+    }
+    writer = std::move(fresh);
+    return true;
+}
+
+void Session::Release()
+{
+    // An update that was begun and never committed leaves nothing in the file.
+    if (kind == SessionKind::Opened && writer && writer->file && reader && reader->writable)
+        writer->file->Truncate(reader->originalLength);
+    writer.reset();
+    reader.reset();
+    rebuilt.reset();
+    Forget(passwords.owner);
+    Forget(passwords.user);
+    newDocumentPath.clear();
+    if (newDocumentFolder >= 0)
+        close(newDocumentFolder);
+    newDocumentFolder = -1;
+    kind = SessionKind::None;
+}
+
+Document::Document(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+Document::Document(Document &&) noexcept = default;
+Document &Document::operator=(Document &&) noexcept = default;
+Document::~Document() = default;
+
+Result<Document> Document::Open(const std::filesystem::path &path, const Passwords &passwords,
+                                const OpenOptions &options)
+{
+    if (path.empty())
+        return Error{ErrorKind::Invalid, "no file was named"};
+    const auto access = options.access == Access::Stamp ? platform::FileAccess::Stamp : platform::FileAccess::Read;
+    return Open(std::make_shared<platform::OpenedFile>(platform::OpenedFile::Open(path, access)), passwords, options);
+}
+
+Result<Document> Document::Open(std::shared_ptr<platform::OpenedFile> file, const Passwords &passwords,
+                                const OpenOptions &options)
+{
+    if (!file)
+        return Error{ErrorKind::Invalid, "no file was given"};
+    if (!file->ok())
+        return Error{KindOf(file->problem()), file->Describe()};
+    auto session = std::make_unique<Session>();
+    session->options = options;
+    session->access = options.access;
+    session->passwords = passwords;
+    if (passwords.owner || passwords.user)
+        platform::KeepSecretsOutOfCoreDumps();
+
+    auto source = std::make_unique<writer::SourceDocument>();
+    source->path = file->path().string();
+    const bool stamping = options.access == Access::Stamp;
+    source->descriptor = fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (source->descriptor < 0)
+        return Error::FromErrno(ErrorKind::Read, "no file handle is left", "fcntl");
+    source->writable = stamping;
+    source->file = std::move(file);
+    struct stat st {};
+    if (fstat(source->descriptor, &st) != 0)
+        return Error::FromErrno(ErrorKind::Read, "it cannot be examined", "fstat");
+    if (!S_ISREG(st.st_mode))
+        return Error{ErrorKind::Unsupported, "it is not a regular file"};
+    // A file marked read-only is left alone, even by a user whom the system would let write it.
+    if (stamping && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Error{ErrorKind::Access, "it is read-only"};
+    source->originalLength = st.st_size;
+    // What an interrupted run of ours appended and did not finish is no part of the document.
+    if (stamping) {
+        const std::int64_t cut = writer::CutOffUnfinishedUpdate(source->descriptor);
+        if (cut < 0)
+            return Error{ErrorKind::Write, "the unfinished update of an interrupted run cannot be cut off"};
+        session->cutOffBytes = cut;
+        source->originalLength -= cut;
+    } else if (auto start = writer::FindUnfinishedUpdate(source->descriptor, source->originalLength)) {
+        session->cutOffBytes = source->originalLength - *start;
+        source->originalLength = *start;
+    }
+
+    // poppler reads through a view limited to the original bytes, on its own handle, so what the
+    // update appends can never change what it reads.
+    const int readDescriptor = dup(source->descriptor);
+    if (readDescriptor < 0)
+        return Error::FromErrno(ErrorKind::Read, "no file handle is left", "dup");
+    source->bytes = std::make_shared<writer::SourceBytes>(readDescriptor, source->originalLength);
+    source->doc = ReadDocument(*source, session->passwords);
+    if (!source->doc->isOk())
+        return NotOpened(source->doc->getErrorCode(), *source->bytes);
+    // Encryption that only an earlier revision names: read as the producer meant it.
+    if (auto section = writer::SectionNamingEarlierEncryption(source->descriptor, source->originalLength,
+                                                              source->doc->getXRef())) {
+        source->doc.reset();
+        source->xrefReconstructed = false;
+        source->bytes->AddVirtualSection(std::move(*section));
+        source->doc = ReadDocument(*source, session->passwords);
+        if (!source->doc->isOk())
+            return NotOpened(source->doc->getErrorCode(), *source->bytes);
+    }
+    if (source->doc->getNumPages() <= 0)
+        return Error{ErrorKind::Damaged, "it has no pages"};
+
+    std::string problem;
+    session->writer = WriterPointer(writer::OpenForUpdate(*source, !stamping, nullptr, &problem));
+    if (!session->writer)
+        return Error{ErrorKind::Damaged, problem.empty() ? "it cannot take an update" : problem};
+    session->reader = std::move(source);
+    session->kind = SessionKind::Opened;
+    return Document(std::move(session));
+}
+
+Result<Document> Document::Create(const std::string &path, int version)
+{
+    if (path.empty())
+        return Error{ErrorKind::Invalid, "no file was named"};
+    auto session = std::make_unique<Session>();
+    session->writer = WriterPointer(writer::OpenOutputFile(path, version, false));
+    if (!session->writer)
+        return Error::FromErrno(ErrorKind::Write, "'" + path + "' cannot be created", "open");
+    session->newDocumentPath = path;
+    session->kind = SessionKind::New;
+    return Document(std::move(session));
+}
+
+Result<Document> Document::CreateIn(int folderDescriptor, const std::string &name, int version)
+{
+    if (name.empty())
+        return Error{ErrorKind::Invalid, "no file was named"};
+    auto session = std::make_unique<Session>();
+    session->writer = WriterPointer(writer::OpenOutputHandle(writer::CreateFileIn(folderDescriptor, name), name, version));
+    if (!session->writer)
+        return Error::FromErrno(ErrorKind::Write, "'" + name + "' cannot be created", "openat");
+    session->newDocumentPath = name;
+    session->newDocumentFolder = fcntl(folderDescriptor, F_DUPFD_CLOEXEC, 0);
+    session->kind = SessionKind::New;
+    return Document(std::move(session));
+}
+
+int Document::PageCount() const
+{
+    if (!session_->IsOpened() || !session_->reader->doc)
+        return 0;
+    return session_->reader->doc->getNumPages();
+}
+
+std::optional<PageShape> Document::Shape(int page) const
+{
+    if (page < 1 || page > PageCount())
+        return std::nullopt;
+    Page *p = session_->reader->doc->getPage(page);
+    if (!p)
+        return std::nullopt;
+    const PDFRectangle *box = p->getCropBox(); // the media box when the page has no crop box
+    return PageShape{std::fabs(box->x2 - box->x1), std::fabs(box->y2 - box->y1), p->getRotate()};
+}
+
+EncryptionKind Document::Encryption() const
+{
+    if (!session_->IsOpened() || !session_->reader->doc)
+        return EncryptionKind::None;
+    XRef *xref = session_->reader->doc->getXRef();
+    if (!xref || !xref->isEncrypted())
+        return EncryptionKind::None;
+    unsigned char *key = nullptr;
+    CryptAlgorithm algorithm = cryptNone;
+    int keyLength = 0;
+    xref->getEncryptionParameters(&key, &algorithm, &keyLength);
+    switch (algorithm) {
+    case cryptRC4: {
+        Object *trailer = xref->getTrailerDict();
+        int v = 0;
+        if (trailer && trailer->isDict()) {
+            Object encrypt = trailer->dictLookup("Encrypt");
+            if (encrypt.isDict()) {
+                Object version = encrypt.dictLookup("V");
+                if (version.isInt())
+                    v = version.getInt();
+            }
+        }
+        return v == 1 ? EncryptionKind::Rc4Short : EncryptionKind::Rc4;
+    }
+    case cryptAES:
+        return EncryptionKind::Aes128;
+    case cryptAES256:
+        return EncryptionKind::Aes256;
+    default:
+        return EncryptionKind::None;
+    }
+}
+
+bool Document::StampedBefore() const
+{
+    if (!session_->IsOpened())
+        return false;
+    const writer::SourceDocument &reader = *session_->reader;
+    return reader.descriptor >= 0 && writer::EndsWithOurUpdate(reader.descriptor, reader.originalLength);
+}
+
+std::int64_t Document::CutOffBytes() const { return session_->cutOffBytes; }
+
+void Document::SetShownPath(const std::string &path)
+{
+    if (session_->writer)
+        session_->writer->documentPath = path;
+}
+
+void Document::SetPageObserver(std::function<void(int, int)> observer) { session_->pageObserver = std::move(observer); }
+
+Result<StampReport> Document::Stamp(const stamps::Job &job, const PageFlags &pages, const BatesNumbering &bates)
+{
+    if (!session_->IsOpened() || session_->access != Access::Stamp)
+        return Error{ErrorKind::Invalid, "the document is not open for stamping"};
+    return StampDocument(*session_, job, pages, bates);
+}
+
+Result<StampReport> Document::AddPage(const stamps::Job &job, PageSize size, int position)
+{
+    if (!session_->writer || session_->access != Access::Stamp)
+        return Error{ErrorKind::Invalid, "the document is not open for stamping"};
+    return AddPageTo(*session_, job, size, position);
+}
+
+Status Document::ImportPage(const Document &source, int page, const ImportOptions &options)
+{
+    if (session_->kind != SessionKind::New)
+        return Error{ErrorKind::Invalid, "pages are imported into new documents only"};
+    return ImportPageFrom(*session_, *source.session_, page, options);
+}
+
+Status Document::CopyEncryption(const Document &source, bool fresh)
+{
+    if (!session_->writer || !source.session_->IsOpened() || !source.session_->reader->doc)
+        return Error{ErrorKind::Invalid, "there is no encryption to copy"};
+    writer::CopyEncryption(session_->writer.get(), source.session_->reader->doc.get(), fresh);
+    return {};
+}
+
+Status Document::SetEncryption(int method, int permissions, int keyLength, std::string_view ownerPassword,
+                               std::string_view userPassword)
+{
+    if (!session_->writer)
+        return Error{ErrorKind::Invalid, "no document is open"};
+    writer::SetEncryption(session_->writer.get(), method, permissions, keyLength, ownerPassword, userPassword);
+    return {};
+}
+
+Status Document::Commit()
+{
+    Session &s = *session_;
+    Status result;
+    if (s.kind == SessionKind::New) {
+        if (!writer::SaveNewDocument(s.writer.get())) {
+            result = Error::FromErrno(ErrorKind::Write, "the new document could not be written", "write");
+            // An incomplete new file is of no use to anyone.
+            if (s.newDocumentFolder >= 0)
+                unlinkat(s.newDocumentFolder, s.newDocumentPath.c_str(), 0);
+            else if (!s.newDocumentPath.empty() && s.newDocumentPath != "-")
+                unlink(s.newDocumentPath.c_str());
+        }
+        s.writer.reset();
+    } else if (s.kind == SessionKind::Opened) {
+        std::vector<int> stampedPages;
+        int firstNewObject = 0;
+        bool appended = false;
+        if (writer::IsValid(s.writer.get())) {
+            appended = s.writer->source.modified && s.writer->file;
+            firstNewObject = static_cast<int>(s.writer->objectBase) + 1;
+            for (std::size_t i = 0; i < s.pages.size(); ++i)
+                if (s.pages[i])
+                    stampedPages.push_back(static_cast<int>(i) + 1);
+            s.writer->syncUpdate = s.options.syncOnCommit;
+        }
+        // Where the update starts: a roll-back cuts the file back only while it is as we left it.
+        std::optional<writer::AppendStart> start;
+        if (s.reader->writable)
+            start = writer::RecordAppendStart(s.reader->descriptor, s.reader->originalLength);
+        errno = 0;
+        if (!writer::FinishUpdate(s.writer.release(), *s.reader)) {
+            result = Error::FromErrno(ErrorKind::Write, "the stamped document could not be written", "write");
+        } else if (appended && s.options.checkResult) {
+            result = CheckAppendedUpdate(s, stampedPages, firstNewObject, start);
+        }
+        if (s.rebuilt) {
+            Status rebuilt = s.rebuilt->Commit();
+            if (result && !rebuilt)
+                result = std::move(rebuilt).error();
+            s.rebuilt.reset();
+        }
+        if (s.reader->replacement.folder) {
+            if (result) {
+                // poppler's view of the old file goes first; the exchange then replaces it.
+                s.reader->doc.reset();
+                std::string reason;
+                s.written = s.reader->file ? ReplaceDocument(*s.reader->file, std::move(s.reader->replacement), &reason)
+                                           : nullptr;
+                if (!s.written)
+                    result = Error{ErrorKind::Write, reason.empty() ? "the rebuilt document cannot take its place"
+                                                                    : reason};
+            }
+            s.reader->replacement = {}; // a rebuilt file that is not used goes with its folder
+        } else if (result && start) {
+            struct stat st {};
+            if (fstat(s.reader->descriptor, &st) == 0 && st.st_size > start->length)
+                s.written = KeepAppendedUpdate(s.reader->descriptor, std::move(*start), st.st_size);
+        }
+    }
+    s.Release();
+    return result;
+}
+
+Status Document::RollBack()
+{
+    if (!session_->written)
+        return Error{ErrorKind::Invalid, "nothing was written that could be taken back"};
+    std::string reason;
+    if (!session_->written->RollBack(&reason))
+        return Error{ErrorKind::Write, reason};
+    session_->written.reset();
+    return {};
+}
+
+void Document::Keep() { session_->written.reset(); }
+
+} // namespace engine
