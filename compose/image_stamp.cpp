@@ -1,5 +1,6 @@
 #include "compose/image_stamp.h"
 
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/place_image.h"
 #include "compose/text_stamp.h"
@@ -127,15 +128,15 @@ namespace {
 // asks and draws it with draw(x, y) in a stream of its own, with the stamp's opacity, rotation,
 // link and layer.
 template <typename Draw>
-void DrawPlacedPicture(writer::Writer *w, const engine::ImageStampParams &params, float width, float height,
-                       Draw draw)
+void DrawPlacedPicture(writer::Writer *w, OpacityStates &opacities, const engine::ImageStampParams &params,
+                       float width, float height, Draw draw)
 {
     const DrawnSize size = DrawnImageSize(width, height, params);
     const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, params);
-    const int opacity = writer::OpacityState(w, params.opacity);
+    const int opacity = opacities.StateFor(w, params.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
-    UseOpacity(w, opacity);
+    UseOpacity(w, opacities, opacity);
     if (placement.angle != 0)
         EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
     Scale(w, size.sx, size.sy);
@@ -147,27 +148,28 @@ void DrawPlacedPicture(writer::Writer *w, const engine::ImageStampParams &params
 }
 
 // Scale, rotation and placement as for a picture whose pixels are the form's points.
-int DrawFormStamp(writer::Writer *w, const engine::ImageStampParams &params)
+int DrawFormStamp(writer::Writer *w, DocumentResources &resources, const engine::ImageStampParams &params)
 {
-    const auto form = images::OpenFormPicture(w, params.source, params.tiffPage);
+    const auto form = images::OpenFormPicture(w, resources.images, params.source, params.tiffPage);
     if (!form)
         return 0;
     const auto width = static_cast<float>(form->width), height = static_cast<float>(form->height);
     if (!(width >= 1 && height >= 1) || width >= kLargestImageSide || height >= kLargestImageSide)
         return 0;
-    DrawPlacedPicture(w, params, width, height, [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
+    DrawPlacedPicture(w, resources.opacities, params, width, height,
+                      [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
     return 1;
 }
 
 } // namespace
 
-int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
+int DrawImageStamp(writer::Writer *w, DocumentResources &resources, const engine::ImageStampParams &params)
 {
     // Raw pixel data (a nonzero source kind) is not a file name.
     if (!writer::IsValid(w) || params.sourceKind != 0 || !params.source)
         return 0;
     const std::string path = params.source;
-    const std::string bytes = images::FileSignature(w, path, kImageSignatureBytes);
+    const std::string bytes = images::FileSignature(w, resources.images, path, kImageSignatureBytes);
     if (bytes.size() < kImageSignatureBytes)
         return 0;
     const ImageKind kind = ImageKindOf(bytes);
@@ -175,23 +177,25 @@ int DrawImageStamp(writer::Writer *w, const engine::ImageStampParams &params)
         return 0;
 
     if (kind == ImageKind::Pdf)
-        return DrawFormStamp(w, params);
+        return DrawFormStamp(w, resources, params);
 
     // The same file with the same options is written once per document and drawn
     // from that one object on every page.
     const bool tiff = kind == ImageKind::Tiff;
-    const int image = images::OpenImageOnce(w, LoaderType(kind), path, tiff ? "page" : "", tiff ? params.tiffPage : 0);
+    const int image = images::OpenImageOnce(w, resources.images, LoaderType(kind), path, tiff ? "page" : "",
+                                            tiff ? params.tiffPage : 0);
     if (image < 0)
         return 0;
-    const float pixelWidth = images::ImageWidth(w, image);
-    const float pixelHeight = images::ImageHeight(w, image);
+    const float pixelWidth = images::ImageWidth(resources.images, image);
+    const float pixelHeight = images::ImageHeight(resources.images, image);
     if (!(pixelWidth >= 1 && pixelHeight >= 1) || pixelWidth >= kLargestImageSide || pixelHeight >= kLargestImageSide) {
-        images::CloseImage(w, image);
+        images::CloseImage(resources.images, image);
         return 0;
     }
 
-    DrawPlacedPicture(w, params, pixelWidth, pixelHeight, [&](float x, float y) { PlaceImage(w, image, x, y, 1); });
-    images::CloseImage(w, image);
+    DrawPlacedPicture(w, resources.opacities, params, pixelWidth, pixelHeight,
+                      [&](float x, float y) { PlaceImage(w, resources.images, image, x, y, 1); });
+    images::CloseImage(resources.images, image);
     return 1;
 }
 

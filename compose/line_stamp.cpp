@@ -1,5 +1,6 @@
 #include "compose/line_stamp.h"
 
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "writer/content_stream.h"
 #include "writer/resources.h"
@@ -88,7 +89,7 @@ PageBox DisplayedPage(const PageBox &page)
     return {0, 0, displayed.width, displayed.height, 0};
 }
 
-int DrawLineStamp(writer::Writer *w, const engine::LineStampParams &params)
+int DrawLineStamp(writer::Writer *w, DocumentResources &resources, const engine::LineStampParams &params)
 {
     if (!writer::IsValid(w))
         return 0;
@@ -99,10 +100,10 @@ int DrawLineStamp(writer::Writer *w, const engine::LineStampParams &params)
     const bool quarter = TurnedByAQuarter(page);
     const LinePath path = LinePathOn(quarter ? DisplayedPage(page) : page, params);
 
-    const int opacity = writer::OpacityState(w, params.opacity);
+    const int opacity = resources.opacities.StateFor(w, params.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
-    UseOpacity(w, opacity);
+    UseOpacity(w, resources.opacities, opacity);
     SetColor(w, ColorTarget::Stroke, Component(params.color, 0), Component(params.color, 8),
              Component(params.color, 16));
     SetLineWidth(w, params.lineWidth);

@@ -1,5 +1,6 @@
 #include "compose/text_stamp.h"
 
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/drawing_runs.h"
 #include "compose/dynamic_text.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr int kMaxPadding = 2047;
 
-int WidthOf(const writer::Writer *w, std::string_view text, int font, double size)
+int WidthOf(const writer::Writer *w, const fonts::FontTable &fonts, std::string_view text, int font, double size)
 {
-    return static_cast<int>(std::trunc(TextWidth(w, text, font, size)));
+    return static_cast<int>(std::trunc(TextWidth(w, fonts, text, font, size)));
 }
 
 bool IsLineSpace(char c) { return c == ' '; }
@@ -120,11 +121,11 @@ TextLayout LayoutText(const WidthFunction &widthOf, double size, int boxWidth, i
     return layout;
 }
 
-TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWidth, int boxHeight, bool wordWrap,
-                      std::string_view text)
+TextLayout LayoutText(const writer::Writer *w, const fonts::FontTable &fonts, int font, double size, int boxWidth,
+                      int boxHeight, bool wordWrap, std::string_view text)
 {
     const int pageWidth = writer::IsValid(w) ? w->page.width : 0;
-    return LayoutText([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, size, boxWidth,
+    return LayoutText([&](std::string_view piece) { return WidthOf(w, fonts, piece, font, size); }, size, boxWidth,
                       boxHeight, wordWrap, pageWidth, text);
 }
 
@@ -153,9 +154,11 @@ void AlignLines(const WidthFunction &widthOf, int blockWidth, int alignment, Tex
     }
 }
 
-void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, int alignment, TextLayout &layout)
+void AlignLines(const writer::Writer *w, const fonts::FontTable &fonts, int font, double size, int blockWidth,
+                int alignment, TextLayout &layout)
 {
-    AlignLines([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, blockWidth, alignment, layout);
+    AlignLines([&](std::string_view piece) { return WidthOf(w, fonts, piece, font, size); }, blockWidth, alignment,
+               layout);
 }
 
 void AddStampLink(writer::Writer *w, int action, const char *link, int targetPage, const std::array<double, 4> &rect)
@@ -197,25 +200,26 @@ namespace {
 
 // The stamp's font: standard names from the catalogue; an installed face embedded when the
 // stamp asks for it (else by its metrics, embedded later only if the text needs it).
-int StampFont(writer::Writer *w, const engine::TextStampParams &params)
+int StampFont(writer::Writer *w, fonts::DocumentFonts &fonts, const engine::TextStampParams &params)
 {
     const std::string_view name = params.fontName;
     if (params.embedFont != 0 && fonts::ClassifyFontName(name) == fonts::kNotStandard) {
-        const int embedded = fonts::FindEmbeddedFont(w, name);
+        const int embedded = fonts::FindEmbeddedFont(w, fonts, name);
         if (embedded >= 0)
             return embedded;
     }
-    return fonts::SelectTextFont(w, name);
+    return fonts::SelectTextFont(w, fonts, name);
 }
 
 } // namespace
 
-int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, TextStampNotes *notes)
+int DrawTextStamp(writer::Writer *w, DocumentResources &resources, const engine::TextStampParams &params,
+                  TextStampNotes *notes)
 {
     if (!writer::IsValid(w) || !params.fontName || !params.text)
         return 0;
     const std::string text = ExpandDynamicText(params.text, DynamicContextOf(w));
-    const int font = StampFont(w, params);
+    const int font = StampFont(w, resources.fonts, params);
     if (font < 0)
         return 0;
     // A size that is not a positive number would leave the text without a font operator.
@@ -226,7 +230,7 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, Text
     const int positionX = params.positionX == 0 ? 1 : params.positionX;
     const int positionY = params.positionY == 0 ? 1 : params.positionY;
 
-    TextShaper shaper(w, font, params.embedFont != 0);
+    TextShaper shaper(w, resources.fonts, font, params.embedFont != 0);
     const WidthFunction widthOf = [&](std::string_view piece) {
         return static_cast<int>(std::trunc(shaper.Width(piece, size)));
     };
@@ -243,11 +247,11 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, Text
     const PlacedBox placed = PlaceBox(page, turned, positionX, positionY);
     const PageOffsets offsets = AdjustOffsets(page.rotation, params.offsetX, params.offsetY);
 
-    const int opacity = writer::OpacityState(w, params.opacity);
+    const int opacity = resources.opacities.StateFor(w, params.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
-    UseOpacity(w, opacity);
-    SetFont(w, font, size);
+    UseOpacity(w, resources.opacities, opacity);
+    SetFont(w, resources.fonts.table, font, size);
     const auto component = [&](int shift) { return static_cast<float>((params.color >> shift) & 0xFF) / 255.0f; };
     SetColor(w, ColorTarget::Both, component(0), component(8), component(16));
     if (params.outline)
@@ -269,7 +273,7 @@ int DrawTextStamp(writer::Writer *w, const engine::TextStampParams &params, Text
     AddStampLink(w, params.action, params.link, params.targetPage, rect);
 
     for (const TextLine &line : layout.lines) {
-        ShowShapedLine(w, shaper.Shape(line.text), line.text, size);
+        ShowShapedLine(w, resources.fonts.table, shaper.Shape(line.text), line.text, size);
         ContinueText(w, "");
     }
     if (params.outline)

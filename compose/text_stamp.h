@@ -14,7 +14,13 @@ namespace writer {
 struct Writer;
 }
 
+namespace fonts {
+class FontTable;
+}
+
 namespace compose {
+
+struct DocumentResources;
 
 constexpr int kMaxTextLines = 1024;
 
@@ -36,16 +42,16 @@ using WidthFunction = std::function<int(std::string_view)>;
 // breaks inside a character or between a character and its marks.
 TextLayout LayoutText(const WidthFunction &width, double size, int boxWidth, int boxHeight, bool wordWrap,
                       int room, std::string_view text);
-// The same with the bytes of the text measured in a font of the writer, the room being the
-// page width.
-TextLayout LayoutText(const writer::Writer *writer, int font, double size, int boxWidth, int boxHeight,
-                      bool wordWrap, std::string_view text);
+// The same with the bytes of the text measured in a font of the table, the room being the
+// width of the page open in the writer.
+TextLayout LayoutText(const writer::Writer *writer, const fonts::FontTable &fonts, int font, double size, int boxWidth,
+                      int boxHeight, bool wordWrap, std::string_view text);
 
 // Centres (17) or right-aligns (18) the lines in a block of `blockWidth` by
 // putting spaces in front of them.
 void AlignLines(const WidthFunction &width, int blockWidth, int alignment, TextLayout &layout);
-void AlignLines(const writer::Writer *writer, int font, double size, int blockWidth, int alignment,
-                TextLayout &layout);
+void AlignLines(const writer::Writer *writer, const fonts::FontTable &fonts, int font, double size, int blockWidth,
+                int alignment, TextLayout &layout);
 
 // How long a line may be on a page of `width` x `height` when it runs at `angle` degrees: as
 // far as the page reaches in that direction from one edge to the other.
@@ -57,9 +63,10 @@ struct TextStampNotes {
     bool defaultSize = false; // the font size was not a positive number: the default was used
 };
 
-// Draws the stamp on the page open in the writer: 1 drawn, 0 skipped (the font
-// cannot be loaded). The text is UTF-8.
-int DrawTextStamp(writer::Writer *writer, const engine::TextStampParams &params, TextStampNotes *notes = nullptr);
+// Draws the stamp on the page open in the writer with the document's resources: 1 drawn, 0
+// skipped (the font cannot be loaded). The text is UTF-8.
+int DrawTextStamp(writer::Writer *writer, DocumentResources &resources, const engine::TextStampParams &params,
+                  TextStampNotes *notes = nullptr);
 
 // The link of a text or image stamp over `rect` (page space), by its action.
 void AddStampLink(writer::Writer *writer, int action, const char *link, int targetPage, const std::array<double, 4> &rect);

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-bool DrawStamp(writer::Writer *writer, const StampJob &job, std::size_t index)
+bool DrawStamp(writer::Writer *writer, compose::DocumentResources &resources, const StampJob &job, std::size_t index)
 {
     if (!writer::IsValid(writer) || index >= job.stamps().size())
         return false;
@@ -17,15 +17,15 @@ bool DrawStamp(writer::Writer *writer, const StampJob &job, std::size_t index)
         if (!stamp.text)
             return false;
         compose::TextStampNotes notes;
-        const bool drawn = compose::DrawTextStamp(writer, stamp.text->params, &notes) == 1;
+        const bool drawn = compose::DrawTextStamp(writer, resources, stamp.text->params, &notes) == 1;
         if (!notes.leftOut.empty() || notes.defaultSize)
             job.AddFindings(index, notes.leftOut, notes.defaultSize);
         return drawn;
     }
     case StampKind::Image:
-        return stamp.image && compose::DrawImageStamp(writer, stamp.image->params) == 1;
+        return stamp.image && compose::DrawImageStamp(writer, resources, stamp.image->params) == 1;
     case StampKind::Line:
-        return stamp.line && compose::DrawLineStamp(writer, stamp.line->params) == 1;
+        return stamp.line && compose::DrawLineStamp(writer, resources, stamp.line->params) == 1;
     }
     return false;
 }

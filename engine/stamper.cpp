@@ -1,5 +1,6 @@
 #include "engine/stamper.h"
 
+#include "compose/document_resources.h"
 #include "engine/poppler_globals.h"
 #include "engine/progress.h"
 #include "engine/result_check.h"
@@ -10,6 +11,7 @@
 #include "writer/earlier_encryption.h"
 #include "writer/encryption.h"
 #include "writer/interrupted_update.h"
+#include "writer/resources.h"
 #include "writer/save.h"
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
@@ -201,6 +203,7 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     writer_ = writer::OpenForUpdate(*source, !stamping, progress, &problem);
     if (!writer_)
         return Failed(kOpenFailed, problem);
+    AttachResources();
     reader_ = std::move(source);
     documentState_ = kOpenedDocument;
     return 1;
@@ -214,6 +217,7 @@ int Stamper::CreateDocument(const char *path, int version)
     writer_ = writer::OpenOutputFile(path, version, false);
     if (!writer_)
         return 0;
+    AttachResources();
     newDocumentPath_ = path;
     documentState_ = kNewDocument;
     return 1;
@@ -227,6 +231,7 @@ int Stamper::CreateDocumentIn(int folderDescriptor, const std::string &name, int
     writer_ = writer::OpenOutputHandle(writer::CreateFileIn(folderDescriptor, name), name, version);
     if (!writer_)
         return 0;
+    AttachResources();
     newDocumentPath_ = name;
     newDocumentFolder_ = fcntl(folderDescriptor, F_DUPFD_CLOEXEC, 0);
     documentState_ = kNewDocument;
@@ -258,6 +263,7 @@ bool Stamper::RestartUpdate()
         writer::DeleteWriter(writer_);
     }
     writer_ = fresh;
+    AttachResources();
     writer_->pageSelection = std::move(selection);
     writer_->hasPageSelection = hasSelection;
     return true;
@@ -464,12 +470,19 @@ bool Stamper::CheckAppendedUpdate(const std::vector<int> &stampedPages, int firs
     return false;
 }
 
+void Stamper::AttachResources()
+{
+    resources_ = std::make_unique<compose::DocumentResources>();
+    writer::SetSaveHook(writer_, resources_.get());
+}
+
 void Stamper::ReleaseDocument()
 {
     if (writer_) {
         writer::DeleteWriter(writer_);
         writer_ = nullptr;
     }
+    resources_.reset();
     reader_.reset();
     rebuilt_.reset();
     Forget(ownerPassword_);

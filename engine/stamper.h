@@ -16,6 +16,10 @@ namespace platform {
 class OpenedFile;
 } // namespace platform
 
+namespace compose {
+struct DocumentResources;
+} // namespace compose
+
 namespace writer {
 struct AppendStart;
 struct Writer;
@@ -114,6 +118,8 @@ public:
 
     // For the engine's own parts.
     writer::Writer *writer() const { return writer_; }
+    // The fonts, pictures and opacity states of the document being written.
+    compose::DocumentResources *resources() const { return resources_.get(); }
     writer::SourceDocument *reader() const { return reader_.get(); }
     int *progress() const { return progress_; }
 
@@ -148,6 +154,8 @@ public:
 
 private:
     void ReleaseDocument();
+    // Fresh resources for the document of a new writer_, which writes their fonts at its save.
+    void AttachResources();
     bool ReplaceWithRebuilt();
     // Keeps why the document could not be opened and answers result.
     int Failed(int result, std::string reason);
@@ -161,6 +169,7 @@ private:
     int documentState_ = kNoDocument;
     int openMode_ = kOpenForStamping;
     writer::Writer *writer_ = nullptr;          // owned; released with DeleteWriter
+    std::unique_ptr<compose::DocumentResources> resources_; // of writer_'s document
     std::unique_ptr<writer::SourceDocument> reader_;
     std::optional<std::string> ownerPassword_;
     std::optional<std::string> userPassword_;

@@ -17,10 +17,10 @@ namespace engine {
 
 namespace {
 
-void DrawStamps(writer::Writer *w, const StampJob &job)
+void DrawStamps(Stamper &stamper, const StampJob &job)
 {
     for (std::size_t i = 0; i < job.stamps().size(); ++i)
-        DrawStamp(w, job, i); // a stamp that cannot be drawn is skipped
+        DrawStamp(stamper.writer(), *stamper.resources(), job, i); // a stamp that cannot be drawn is skipped
 }
 
 // Writes `count` times the operator into a stream of its own in the given layer.
@@ -82,7 +82,7 @@ void StampPage(Stamper &stamper, const StampJob &job, int pageNumber)
     if (!source || !writer::BeginPageUpdate(w, *source, pageNumber))
         return;
     PreparePageContent(w, *source);
-    DrawStamps(w, job);
+    DrawStamps(stamper, job);
     writer::EndPageUpdate(w, *source);
 }
 
@@ -90,7 +90,7 @@ void AddBlankPage(Stamper &stamper, StampJob &job, int position)
 {
     writer::Writer *w = stamper.writer();
     writer::BeginNewPage(w, job.PageWidth(-1), job.PageHeight(-1), position);
-    DrawStamps(w, job);
+    DrawStamps(stamper, job);
     writer::EndNewPage(w);
     w->source.modified = true;
 }

@@ -1,6 +1,7 @@
 // Image stamps: the kind from the first bytes, the drawn size and scale factors, the
 // placement and link rectangle, and the operators, the size limit, the skipped cases
 // and the one image object per document.
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/image_stamp.h"
 #include "tests/support/test_files.h"
@@ -163,6 +164,7 @@ protected:
     testing_support::TempDir dir;
     std::string bytes;
     writer::Writer *w = nullptr;
+    compose::DocumentResources resources;
 };
 
 TEST_F(ImageDrawing, TwiceThePixelSize)
@@ -171,7 +173,7 @@ TEST_F(ImageDrawing, TwiceThePixelSize)
     auto params = Picture(logo.c_str());
     params.width = 100;
     params.height = 50;
-    ASSERT_EQ(compose::DrawImageStamp(w, params), 1);
+    ASSERT_EQ(compose::DrawImageStamp(w, resources, params), 1);
     const std::string written = Written();
     EXPECT_NE(written.find("q 2 0 0 2 0 0 cm q 50 0 0 25 0.5 395.5 cm " + Name(0) + "Q Q "), std::string::npos)
         << written;
@@ -184,7 +186,7 @@ TEST_F(ImageDrawing, OwnSizeWritesNoScaleAndTheLinkCoversThePicture)
     auto params = Picture(logo.c_str(), engine::kBottomRight);
     params.action = engine::kActionGoToPage;
     params.targetPage = 99;
-    ASSERT_EQ(compose::DrawImageStamp(w, params), 1);
+    ASSERT_EQ(compose::DrawImageStamp(w, resources, params), 1);
     EXPECT_NE(Written().find("q q 200 0 0 100 394 1 cm " + Name(0) + "Q Q "), std::string::npos) << bytes;
     ASSERT_EQ(w->page.annotations.size(), 1u);
     const auto &link = w->page.annotations[0];
@@ -198,10 +200,10 @@ TEST_F(ImageDrawing, OneImageObjectForEveryDrawingOfTheSameFile)
     const std::string other = Jpeg("other.jpg", 30, 20);
     auto params = Picture(logo.c_str());
     for (int page = 0; page < 3; ++page)
-        ASSERT_EQ(compose::DrawImageStamp(w, params), 1);
+        ASSERT_EQ(compose::DrawImageStamp(w, resources, params), 1);
     EXPECT_EQ(w->xobjects.size(), 1u);
     auto second = Picture(other.c_str());
-    ASSERT_EQ(compose::DrawImageStamp(w, second), 1);
+    ASSERT_EQ(compose::DrawImageStamp(w, resources, second), 1);
     EXPECT_EQ(w->xobjects.size(), 2u);
     const std::string written = Written();
     std::size_t draws = 0;
@@ -221,10 +223,10 @@ TEST_F(ImageDrawing, PicturesOf14400PixelsAreSkipped)
     const std::string wide = Jpeg("wide.jpg", 14400, 10);
     const std::string tall = Jpeg("tall.jpg", 10, 14400);
     const std::string largest = Jpeg("largest.jpg", 14399, 14399);
-    EXPECT_EQ(compose::DrawImageStamp(w, Picture(wide.c_str())), 0);
-    EXPECT_EQ(compose::DrawImageStamp(w, Picture(tall.c_str())), 0);
+    EXPECT_EQ(compose::DrawImageStamp(w, resources, Picture(wide.c_str())), 0);
+    EXPECT_EQ(compose::DrawImageStamp(w, resources, Picture(tall.c_str())), 0);
     EXPECT_EQ(Written().find(" Do "), std::string::npos);
-    EXPECT_EQ(compose::DrawImageStamp(w, Picture(largest.c_str())), 1);
+    EXPECT_EQ(compose::DrawImageStamp(w, resources, Picture(largest.c_str())), 1);
 }
 
 TEST_F(ImageDrawing, SkippedStampsWriteNothing)
@@ -243,7 +245,7 @@ TEST_F(ImageDrawing, SkippedStampsWriteNothing)
     for (const auto &params : {Picture(bmp.c_str()), Picture(shortFile.c_str()), Picture(broken.c_str()),
                                Picture(missing.c_str()), Picture(nullptr), raw}) {
         SCOPED_TRACE(params.source ? params.source : "no source");
-        EXPECT_EQ(compose::DrawImageStamp(w, params), 0);
+        EXPECT_EQ(compose::DrawImageStamp(w, resources, params), 0);
     }
     const std::string written = Written();
     EXPECT_EQ(written.find("q "), std::string::npos) << written;
