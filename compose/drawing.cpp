@@ -1,6 +1,8 @@
 // Saves, transformation, paths and colour of the drawing layer.
 #include "compose/drawing.h"
 
+#include "compose/document_resources.h"
+
 #include "writer/resources.h"
 #include "writer/writer.h"
 
@@ -61,13 +63,15 @@ void SaveState(writer::Writer *writer)
     ++graphics.depth;
 }
 
-void UseOpacity(writer::Writer *writer, int index)
+void UseOpacity(writer::Writer *writer, const OpacityStates &states, int index)
 {
-    if (!writer::IsValid(writer) || index < 0)
+    const long objectId = states.ObjectId(index);
+    if (!writer::IsValid(writer) || objectId == 0)
         return;
     EndTextObject(writer);
-    writer::WriteText(writer, std::string("/").append(writer::OpacityResourceName(writer, index)).append(" gs "));
-    writer::MarkOpacityUsed(writer, index);
+    const std::string name = writer::ResourceName(writer, writer::ResourceFamily::ExtGState, index);
+    writer::WriteText(writer, std::string("/").append(name).append(" gs "));
+    writer::UseResourceOnPage(writer, writer::ResourceFamily::ExtGState, index, objectId);
 }
 
 void RestoreState(writer::Writer *writer)

@@ -14,7 +14,13 @@ namespace writer {
 struct Writer;
 }
 
+namespace fonts {
+class FontTable;
+}
+
 namespace compose {
+
+class OpacityStates;
 
 // The page's drawing state back to its opening values: no saves, identity matrix,
 // line width 1, black fill and stroke, empty text state. Called when a page is
@@ -31,11 +37,11 @@ void RestoreState(writer::Writer *writer);
 
 // ---- Opacity ----
 
-// "/G<prefix><index> gs ": the writer's opacity state `index` (writer::OpacityState)
-// in force until the next restore, marked used on the page. Nothing for a negative
+// "/G<prefix><index> gs ": the document's opacity state `index` (OpacityStates::StateFor)
+// in force until the next restore, named in the page's resources. Nothing for a negative
 // index, which stands for opaque. Get the index before the stamp's first save: the
 // state's object is written when first asked for.
-void UseOpacity(writer::Writer *writer, int index);
+void UseOpacity(writer::Writer *writer, const OpacityStates &states, int index);
 
 // ---- Transformation ----
 
@@ -78,8 +84,8 @@ void EndTextObject(writer::Writer *writer);
 
 // "/F<prefix><index> size Tf " inside a text object; marks the font used on the page
 // and makes the leading equal to the size. Nothing for size 0 or an index outside
-// the writer's font table (the name would refer to no resource).
-void SetFont(writer::Writer *writer, int fontIndex, double size);
+// the document's font table (the name would refer to no resource).
+void SetFont(writer::Writer *writer, fonts::FontTable &fonts, int fontIndex, double size);
 // "mode Tr " for modes 0 … 7; nothing when the mode is already in force.
 void SetTextRendering(writer::Writer *writer, int mode);
 // "1 0 0 1 x y Tm ": text position and line start.
@@ -87,15 +93,16 @@ void SetTextPosition(writer::Writer *writer, double x, double y);
 // The text as a literal string and "Tj ", after the leading (and nonzero word and
 // character spacing) once per text object; the text position advances by its width.
 // Empty text writes nothing.
-void ShowText(writer::Writer *writer, std::string_view text);
+void ShowText(writer::Writer *writer, const fonts::FontTable &fonts, std::string_view text);
 // Moves to the next line (line start x, y − leading) and shows the text there:
 // "(text)'" and a line feed inside a text object, otherwise a new text object with
 // "Tm" and "(text)Tj ". Empty text is written as "()".
 void ContinueText(writer::Writer *writer, std::string_view text);
-// Width of the bytes of `text` in a font of the writer at `size` points, in text
+// Width of the bytes of `text` in a font of the table at `size` points, in text
 // space units, with the current character and word spacing and horizontal scaling.
 // 0 for empty text or an unknown font.
-float TextWidth(const writer::Writer *writer, std::string_view text, int fontIndex, double size);
+float TextWidth(const writer::Writer *writer, const fonts::FontTable &fonts, std::string_view text, int fontIndex,
+                double size);
 
 // ---- Images ----
 // PlaceImage (image index, position, scale: "q ", "cm", "/I<prefix><index> Do ",

@@ -3,6 +3,7 @@
 #include "compose/drawing_runs.h"
 
 #include "compose/drawing.h"
+#include "fonts/font_table.h"
 #include "writer/pdf_format.h"
 #include "writer/writer.h"
 
@@ -115,7 +116,8 @@ std::string Utf16Hex(std::string_view utf8)
 
 } // namespace
 
-void ShowShapedLine(writer::Writer *w, const ShapedLine &line, std::string_view text, double size)
+void ShowShapedLine(writer::Writer *w, fonts::FontTable &fonts, const ShapedLine &line, std::string_view text,
+                    double size)
 {
     if (!writer::IsValid(w) || line.runs.empty())
         return;
@@ -129,12 +131,12 @@ void ShowShapedLine(writer::Writer *w, const ShapedLine &line, std::string_view 
     for (const TextRun &run : line.runs) {
         const auto &level = w->page.graphics.current();
         if (level.font != run.font || level.fontSize != size)
-            SetFont(w, run.font, size);
+            SetFont(w, fonts, run.font, size);
         if (!run.composite) {
-            ShowText(w, run.codes);
+            ShowText(w, fonts, run.codes);
             continue;
         }
-        fonts::FontRecord *font = w->fonts.At(run.font);
+        fonts::FontRecord *font = fonts.At(run.font);
         if (!font || !font->embedded)
             continue;
         if (BeginTextObject(w))

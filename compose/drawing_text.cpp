@@ -2,8 +2,10 @@
 // and their width.
 #include "compose/drawing.h"
 
+#include "fonts/font_table.h"
 #include "fonts/text_width.h"
 #include "writer/pdf_format.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 namespace compose {
@@ -71,20 +73,20 @@ void EndTextObject(writer::Writer *writer)
     graphics.contentState = writer::kContentPage;
 }
 
-void SetFont(writer::Writer *writer, int fontIndex, double size)
+void SetFont(writer::Writer *writer, fonts::FontTable &fonts, int fontIndex, double size)
 {
     if (!writer::IsValid(writer) || size == 0)
         return;
-    fonts::FontRecord *font = writer->fonts.At(fontIndex);
+    fonts::FontRecord *font = fonts.At(fontIndex);
     if (font == nullptr)
         return;
     BeginTextObject(writer);
-    writer::WriteFormatted(writer, "/%s %f Tf ", writer::FontResourceName(writer, fontIndex), size);
+    writer::WriteFormatted(writer, "/%s %f Tf ", writer::ResourceName(writer, writer::ResourceFamily::Font, fontIndex), size);
     auto &level = writer->page.graphics.current();
     level.font = fontIndex;
     level.fontSize = size;
     font->used = true;
-    writer::MarkFontUsed(writer, fontIndex);
+    writer::UseResourceOnPage(writer, writer::ResourceFamily::Font, fontIndex, font->objectId);
     writer::MarkProcSets(writer, writer::kProcText);
     SetLeading(writer, size);
 }
@@ -108,7 +110,7 @@ void SetTextPosition(writer::Writer *writer, double x, double y)
     WriteTextMatrix(writer, x, y);
 }
 
-void ShowText(writer::Writer *writer, std::string_view text)
+void ShowText(writer::Writer *writer, const fonts::FontTable &fonts, std::string_view text)
 {
     if (!writer::IsValid(writer) || text.empty())
         return;
@@ -120,7 +122,7 @@ void ShowText(writer::Writer *writer, std::string_view text)
     writer::WriteText(writer, writer::WriterLiteralString(text));
     writer::WriteText(writer, "Tj ");
     auto &level = writer->page.graphics.current();
-    level.textX += TextWidth(writer, text, level.font, level.fontSize);
+    level.textX += TextWidth(writer, fonts, text, level.font, level.fontSize);
     // Clipping modes take effect when the text object ends.
     if (level.renderingMode > 3)
         EndTextObject(writer);
@@ -148,11 +150,12 @@ void ContinueText(writer::Writer *writer, std::string_view text)
     writer::WriteText(writer, "Tj ");
 }
 
-float TextWidth(const writer::Writer *writer, std::string_view text, int fontIndex, double size)
+float TextWidth(const writer::Writer *writer, const fonts::FontTable &fonts, std::string_view text, int fontIndex,
+                double size)
 {
     if (!writer::IsValid(writer))
         return 0;
-    const fonts::FontRecord *font = writer->fonts.At(fontIndex);
+    const fonts::FontRecord *font = fonts.At(fontIndex);
     if (font == nullptr || text.empty())
         return 0;
     const auto &level = writer->page.graphics.current();

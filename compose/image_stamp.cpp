@@ -1,5 +1,6 @@
 #include "compose/image_stamp.h"
 
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/place_image.h"
 #include "compose/text_stamp.h"
@@ -128,14 +129,15 @@ namespace {
 // asks and draws it with draw(x, y) in a stream of its own, with the stamp's opacity, rotation,
 // link and layer.
 template <typename Draw>
-void DrawPlacedPicture(writer::Writer *w, const stamps::PictureStamp &stamp, float width, float height, Draw draw)
+void DrawPlacedPicture(writer::Writer *w, OpacityStates &opacities, const stamps::PictureStamp &stamp, float width,
+                       float height, Draw draw)
 {
     const DrawnSize size = DrawnImageSize(width, height, stamp);
     const ImagePlacement placement = PlaceImageStamp(PageBoxOf(w), size, stamp);
-    const int opacity = writer::OpacityState(w, stamp.opacity);
+    const int opacity = opacities.StateFor(w, stamp.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
-    UseOpacity(w, opacity);
+    UseOpacity(w, opacities, opacity);
     if (placement.angle != 0)
         EnterStampFrame(w, placement.placed, placement.offsets, placement.angle);
     Scale(w, size.sx, size.sy);
@@ -147,26 +149,27 @@ void DrawPlacedPicture(writer::Writer *w, const stamps::PictureStamp &stamp, flo
 }
 
 // Scale, rotation and placement as for a picture whose pixels are the form's points.
-bool DrawFormStamp(writer::Writer *w, const stamps::PictureStamp &stamp)
+bool DrawFormStamp(writer::Writer *w, DocumentResources &resources, const stamps::PictureStamp &stamp)
 {
-    const auto form = images::OpenFormPicture(w, stamp.file, stamp.page);
+    const auto form = images::OpenFormPicture(w, resources.images, stamp.file, stamp.page);
     if (!form)
         return false;
     const auto width = static_cast<float>(form->width), height = static_cast<float>(form->height);
     if (!(width >= 1 && height >= 1) || width >= kLargestImageSide || height >= kLargestImageSide)
         return false;
-    DrawPlacedPicture(w, stamp, width, height, [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
+    DrawPlacedPicture(w, resources.opacities, stamp, width, height,
+                      [&](float x, float y) { DrawForm(w, form->xobjectIndex, x, y); });
     return true;
 }
 
 } // namespace
 
-bool DrawImageStamp(writer::Writer *w, const stamps::PictureStamp &stamp)
+bool DrawImageStamp(writer::Writer *w, DocumentResources &resources, const stamps::PictureStamp &stamp)
 {
     if (!writer::IsValid(w) || stamp.file.empty())
         return false;
     const std::string &path = stamp.file;
-    const std::string bytes = images::FileSignature(w, path, kImageSignatureBytes);
+    const std::string bytes = images::FileSignature(w, resources.images, path, kImageSignatureBytes);
     if (bytes.size() < kImageSignatureBytes)
         return false;
     const ImageKind kind = ImageKindOf(bytes);
@@ -174,23 +177,25 @@ bool DrawImageStamp(writer::Writer *w, const stamps::PictureStamp &stamp)
         return false;
 
     if (kind == ImageKind::Pdf)
-        return DrawFormStamp(w, stamp);
+        return DrawFormStamp(w, resources, stamp);
 
     // The same file with the same options is written once per document and drawn
     // from that one object on every page.
     const bool tiff = kind == ImageKind::Tiff;
-    const int image = images::OpenImageOnce(w, LoaderType(kind), path, tiff ? "page" : "", tiff ? stamp.page : 0);
+    const int image = images::OpenImageOnce(w, resources.images, LoaderType(kind), path, tiff ? "page" : "",
+                                            tiff ? stamp.page : 0);
     if (image < 0)
         return false;
-    const float pixelWidth = images::ImageWidth(w, image);
-    const float pixelHeight = images::ImageHeight(w, image);
+    const float pixelWidth = images::ImageWidth(resources.images, image);
+    const float pixelHeight = images::ImageHeight(resources.images, image);
     if (!(pixelWidth >= 1 && pixelHeight >= 1) || pixelWidth >= kLargestImageSide || pixelHeight >= kLargestImageSide) {
-        images::CloseImage(w, image);
+        images::CloseImage(resources.images, image);
         return false;
     }
 
-    DrawPlacedPicture(w, stamp, pixelWidth, pixelHeight, [&](float x, float y) { PlaceImage(w, image, x, y, 1); });
-    images::CloseImage(w, image);
+    DrawPlacedPicture(w, resources.opacities, stamp, pixelWidth, pixelHeight,
+                      [&](float x, float y) { PlaceImage(w, resources.images, image, x, y, 1); });
+    images::CloseImage(resources.images, image);
     return true;
 }
 

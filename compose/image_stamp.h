@@ -15,6 +15,8 @@ struct Writer;
 
 namespace compose {
 
+struct DocumentResources;
+
 // Pictures of this many pixels in either direction are not drawn.
 constexpr int kLargestImageSide = 14400;
 // How many leading bytes of the file decide its kind.
@@ -60,6 +62,6 @@ ImagePlacement PlaceImageStamp(const PageBox &page, const DrawnSize &size, const
 // document a picture already written for the same file and options is drawn again
 // from the same image object. A PDF file's page is drawn as a form, its size in points
 // taken as the picture's size in pixels.
-bool DrawImageStamp(writer::Writer *writer, const stamps::PictureStamp &stamp);
+bool DrawImageStamp(writer::Writer *writer, DocumentResources &resources, const stamps::PictureStamp &stamp);
 
 } // namespace compose

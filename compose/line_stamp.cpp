@@ -1,5 +1,6 @@
 #include "compose/line_stamp.h"
 
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "writer/content_stream.h"
 #include "writer/resources.h"
@@ -85,7 +86,7 @@ PageBox DisplayedPage(const PageBox &page)
     return {0, 0, displayed.width, displayed.height, 0};
 }
 
-bool DrawLineStamp(writer::Writer *w, const stamps::LineStamp &stamp)
+bool DrawLineStamp(writer::Writer *w, DocumentResources &resources, const stamps::LineStamp &stamp)
 {
     if (!writer::IsValid(w))
         return false;
@@ -96,10 +97,10 @@ bool DrawLineStamp(writer::Writer *w, const stamps::LineStamp &stamp)
     const bool quarter = TurnedByAQuarter(page);
     const LinePath path = LinePathOn(quarter ? DisplayedPage(page) : page, stamp);
 
-    const int opacity = writer::OpacityState(w, stamp.opacity);
+    const int opacity = resources.opacities.StateFor(w, stamp.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
-    UseOpacity(w, opacity);
+    UseOpacity(w, resources.opacities, opacity);
     SetColor(w, ColorTarget::Stroke, Component(stamp.color.red), Component(stamp.color.green),
              Component(stamp.color.blue));
     SetLineWidth(w, stamp.width);

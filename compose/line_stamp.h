@@ -11,6 +11,8 @@ struct Writer;
 
 namespace compose {
 
+struct DocumentResources;
+
 // The page as it is displayed: width and height exchanged for /Rotate 90 and 270.
 BoxSize DisplayedSize(const PageBox &page);
 
@@ -44,6 +46,6 @@ Matrix DisplayToPage(const PageBox &page);
 PageBox DisplayedPage(const PageBox &page);
 
 // Draws the line on the page open in the writer; always true for a valid writer.
-bool DrawLineStamp(writer::Writer *writer, const stamps::LineStamp &stamp);
+bool DrawLineStamp(writer::Writer *writer, DocumentResources &resources, const stamps::LineStamp &stamp);
 
 } // namespace compose

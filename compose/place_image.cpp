@@ -11,6 +11,8 @@ namespace compose {
 
 namespace {
 
+using writer::ResourceFamily::XObject;
+
 int ProcSetOf(int colorSpace)
 {
     switch (colorSpace) {
@@ -26,9 +28,9 @@ int ProcSetOf(int colorSpace)
 
 } // namespace
 
-void PlaceImage(writer::Writer *writer, int index, double x, double y, double scale)
+void PlaceImage(writer::Writer *writer, const images::ImageTable &table, int index, double x, double y, double scale)
 {
-    const images::ImageRecord *image = images::FindImage(writer, index);
+    const images::ImageRecord *image = images::FindImage(table, index);
     if (!image || image->height <= 0 || image->xobjectIndex < 0)
         return;
     EndTextObject(writer);
@@ -43,9 +45,9 @@ void PlaceImage(writer::Writer *writer, int index, double x, double y, double sc
         int entry = image->xobjectIndex + strip;
         SaveState(writer);
         Concat(writer, scale * width, 0, 0, scale * stripHeight, x, y + scale * (height - rowsDrawn - stripHeight));
-        writer::WriteText(writer, std::string("/").append(writer::XObjectResourceName(writer, entry)).append(" Do "));
+        writer::WriteText(writer, std::string("/").append(ResourceName(writer, XObject, entry)).append(" Do "));
         RestoreState(writer);
-        writer::MarkXObjectUsed(writer, entry);
+        writer::UseResourceOnPage(writer, XObject, entry, writer::XObjectId(writer, entry));
         rowsDrawn += rows;
     }
     writer::MarkProcSets(writer, ProcSetOf(image->colorSpace));
@@ -53,15 +55,16 @@ void PlaceImage(writer::Writer *writer, int index, double x, double y, double sc
 
 void DrawForm(writer::Writer *writer, int entry, double x, double y)
 {
-    if (!writer::IsValid(writer) || entry < 0 || static_cast<std::size_t>(entry) >= writer->xobjects.size())
+    const long objectId = writer::XObjectId(writer, entry);
+    if (objectId == 0)
         return;
     EndTextObject(writer);
     writer::BeginContentStream(writer);
     SaveState(writer);
     Translate(writer, x, y);
-    writer::WriteText(writer, std::string("/").append(writer::XObjectResourceName(writer, entry)).append(" Do "));
+    writer::WriteText(writer, std::string("/").append(ResourceName(writer, XObject, entry)).append(" Do "));
     RestoreState(writer);
-    writer::MarkXObjectUsed(writer, entry);
+    writer::UseResourceOnPage(writer, XObject, entry, objectId);
 }
 
 } // namespace compose

@@ -148,13 +148,14 @@ std::size_t TextUnitLength(std::string_view text, std::size_t offset)
     }
 }
 
-TextShaper::TextShaper(writer::Writer *writer, int font, bool embed) : writer_(writer), font_(font), embed_(embed)
+TextShaper::TextShaper(writer::Writer *writer, fonts::DocumentFonts &fonts, int font, bool embed)
+    : writer_(writer), fonts_(fonts), font_(font), embed_(embed)
 {
 }
 
 bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code) const
 {
-    const fonts::FontRecord *font = writer_->fonts.At(fontIndex);
+    const fonts::FontRecord *font = fonts_.table.At(fontIndex);
     if (!font || font->embedded)
         return false;
     // A double-byte font's predefined CMap names characters whose widths we cannot write (its
@@ -167,7 +168,7 @@ bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code)
         *code = static_cast<unsigned char>(character);
         return true;
     }
-    const fonts::EncodingRecord *encoding = writer_->encodings.At(font->encoding);
+    const fonts::EncodingRecord *encoding = fonts_.encodings.At(font->encoding);
     if (!encoding)
         return false;
     for (int byte = 0x20; byte < 256; ++byte) {
@@ -182,7 +183,7 @@ bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code)
 int TextShaper::FontFor(char32_t character)
 {
     unsigned char code = 0;
-    const fonts::FontRecord *font = writer_->fonts.At(font_);
+    const fonts::FontRecord *font = fonts_.table.At(font_);
     if (!font)
         return -1;
     if (font->embedded) {
@@ -193,16 +194,16 @@ int TextShaper::FontFor(char32_t character)
     } else if (font->kind != fonts::FontKind::Standard) {
         // An installed font that cannot encode the character: its face, embedded.
         if (embeddedFont_ == -1) {
-            embeddedFont_ = fonts::FindEmbeddedFont(writer_, font->name);
+            embeddedFont_ = fonts::FindEmbeddedFont(writer_, fonts_, font->name);
             if (embeddedFont_ < 0)
                 embeddedFont_ = -2;
         }
-        if (embeddedFont_ >= 0 && writer_->fonts.At(embeddedFont_)->embedded->HasCharacter(character))
+        if (embeddedFont_ >= 0 && fonts_.table.At(embeddedFont_)->embedded->HasCharacter(character))
             return embeddedFont_;
     }
     if (character < 0x20 || character == 0x200D || character == 0x200C)
         return -1;
-    return fonts::FindFallbackFont(writer_, font_, character);
+    return fonts::FindFallbackFont(writer_, fonts_, font_, character);
 }
 
 void TextShaper::NoteLeftOut(char32_t character)
@@ -232,7 +233,7 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
         int font = known->second;
         // A mark stays in the font of its base when that font has it.
         if (!placed.empty() && IsMark(decoded.value) && font != placed.back().font) {
-            const fonts::FontRecord *base = writer_->fonts.At(placed.back().font);
+            const fonts::FontRecord *base = fonts_.table.At(placed.back().font);
             if (base && base->embedded && base->embedded->HasCharacter(decoded.value))
                 font = placed.back().font;
         }
@@ -242,7 +243,7 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
             continue;
         }
         placed.push_back({decoded.value, font});
-        const fonts::FontRecord *record = writer_->fonts.At(font);
+        const fonts::FontRecord *record = fonts_.table.At(font);
         plain = plain && record && !record->embedded && decoded.value < 0x0590;
     }
     if (placed.empty())
@@ -271,7 +272,7 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
         while (end < placed.size() && placed[end].font == placed[start].font && levels[end] == levels[start])
             ++end;
         const int fontIndex = placed[start].font;
-        const fonts::FontRecord *font = writer_->fonts.At(fontIndex);
+        const fonts::FontRecord *font = fonts_.table.At(fontIndex);
         const bool rightToLeft = levels[start] % 2 == 1;
         line.rightToLeft = line.rightToLeft || rightToLeft;
         TextRun run;

@@ -16,6 +16,10 @@ namespace writer {
 struct Writer;
 }
 
+namespace fonts {
+struct DocumentFonts;
+}
+
 namespace compose {
 
 // One glyph of a composite piece, lengths in 1/1000 em.
@@ -49,7 +53,7 @@ class TextShaper {
 public:
     // `font`: the stamp's font index. `embed`: an installed font is embedded even when its
     // single-byte encoding would do.
-    TextShaper(writer::Writer *writer, int font, bool embed);
+    TextShaper(writer::Writer *writer, fonts::DocumentFonts &fonts, int font, bool embed);
 
     ShapedLine Shape(std::string_view utf8);
     // Width of the text at `size` points, in text space units.
@@ -63,6 +67,7 @@ private:
     void NoteLeftOut(char32_t character);
 
     writer::Writer *writer_;
+    fonts::DocumentFonts &fonts_;
     int font_;         // the font text goes to first
     int embeddedFont_ = -1; // the stamp's own face embedded, once needed (-2: cannot be)
     bool embed_;

@@ -1,5 +1,6 @@
 #include "compose/text_stamp.h"
 
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/drawing_runs.h"
 #include "compose/dynamic_text.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr int kMaxPadding = 2047;
 
-int WidthOf(const writer::Writer *w, std::string_view text, int font, double size)
+int WidthOf(const writer::Writer *w, const fonts::FontTable &fonts, std::string_view text, int font, double size)
 {
-    return static_cast<int>(std::trunc(TextWidth(w, text, font, size)));
+    return static_cast<int>(std::trunc(TextWidth(w, fonts, text, font, size)));
 }
 
 bool IsLineSpace(char c) { return c == ' '; }
@@ -120,11 +121,11 @@ TextLayout LayoutText(const WidthFunction &widthOf, double size, int boxWidth, i
     return layout;
 }
 
-TextLayout LayoutText(const writer::Writer *w, int font, double size, int boxWidth, int boxHeight, bool wordWrap,
-                      std::string_view text)
+TextLayout LayoutText(const writer::Writer *w, const fonts::FontTable &fonts, int font, double size, int boxWidth,
+                      int boxHeight, bool wordWrap, std::string_view text)
 {
     const int pageWidth = writer::IsValid(w) ? w->page.width : 0;
-    return LayoutText([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, size, boxWidth,
+    return LayoutText([&](std::string_view piece) { return WidthOf(w, fonts, piece, font, size); }, size, boxWidth,
                       boxHeight, wordWrap, pageWidth, text);
 }
 
@@ -153,10 +154,11 @@ void AlignLines(const WidthFunction &widthOf, int blockWidth, stamps::Alignment 
     }
 }
 
-void AlignLines(const writer::Writer *w, int font, double size, int blockWidth, stamps::Alignment alignment,
-                TextLayout &layout)
+void AlignLines(const writer::Writer *w, const fonts::FontTable &fonts, int font, double size, int blockWidth,
+                stamps::Alignment alignment, TextLayout &layout)
 {
-    AlignLines([&](std::string_view piece) { return WidthOf(w, piece, font, size); }, blockWidth, alignment, layout);
+    AlignLines([&](std::string_view piece) { return WidthOf(w, fonts, piece, font, size); }, blockWidth, alignment,
+               layout);
 }
 
 void AddStampLink(writer::Writer *w, const stamps::Link &link, const std::array<double, 4> &rect)
@@ -198,25 +200,26 @@ namespace {
 
 // The stamp's font: standard names from the catalogue; an installed face embedded when the
 // stamp asks for it (else by its metrics, embedded later only if the text needs it).
-int StampFont(writer::Writer *w, const stamps::TextStamp &stamp)
+int StampFont(writer::Writer *w, fonts::DocumentFonts &fonts, const stamps::TextStamp &stamp)
 {
     const std::string_view name = stamp.font;
     if (stamp.embedFont && fonts::ClassifyFontName(name) == fonts::kNotStandard) {
-        const int embedded = fonts::FindEmbeddedFont(w, name);
+        const int embedded = fonts::FindEmbeddedFont(w, fonts, name);
         if (embedded >= 0)
             return embedded;
     }
-    return fonts::SelectTextFont(w, name);
+    return fonts::SelectTextFont(w, fonts, name);
 }
 
 } // namespace
 
-bool DrawTextStamp(writer::Writer *w, const stamps::TextStamp &stamp, stamps::StampFindings *findings)
+bool DrawTextStamp(writer::Writer *w, DocumentResources &resources, const stamps::TextStamp &stamp,
+                   stamps::StampFindings *findings)
 {
     if (!writer::IsValid(w))
         return false;
     const std::string text = ExpandDynamicText(stamp.text, DynamicContextOf(w));
-    const int font = StampFont(w, stamp);
+    const int font = StampFont(w, resources.fonts, stamp);
     if (font < 0)
         return false;
     // A size that is not a positive number would leave the text without a font operator.
@@ -229,7 +232,7 @@ bool DrawTextStamp(writer::Writer *w, const stamps::TextStamp &stamp, stamps::St
     positionX = positionX == 0 ? 1 : positionX;
     positionY = positionY == 0 ? 1 : positionY;
 
-    TextShaper shaper(w, font, stamp.embedFont);
+    TextShaper shaper(w, resources.fonts, font, stamp.embedFont);
     const WidthFunction widthOf = [&](std::string_view piece) {
         return static_cast<int>(std::trunc(shaper.Width(piece, size)));
     };
@@ -246,11 +249,11 @@ bool DrawTextStamp(writer::Writer *w, const stamps::TextStamp &stamp, stamps::St
     const PlacedBox placed = PlaceBox(page, turned, positionX, positionY);
     const PageOffsets offsets = AdjustOffsets(page.rotation, stamp.placement.offsetX, stamp.placement.offsetY);
 
-    const int opacity = writer::OpacityState(w, stamp.opacity);
+    const int opacity = resources.opacities.StateFor(w, stamp.opacity);
     const int firstStream = writer::CurrentStreamIndex(w);
     SaveState(w);
-    UseOpacity(w, opacity);
-    SetFont(w, font, size);
+    UseOpacity(w, resources.opacities, opacity);
+    SetFont(w, resources.fonts.table, font, size);
     const auto component = [](std::uint8_t value) { return static_cast<float>(value) / 255.0f; };
     SetColor(w, ColorTarget::Both, component(stamp.color.red), component(stamp.color.green),
              component(stamp.color.blue));
@@ -273,7 +276,7 @@ bool DrawTextStamp(writer::Writer *w, const stamps::TextStamp &stamp, stamps::St
     AddStampLink(w, stamp.link, rect);
 
     for (const TextLine &line : layout.lines) {
-        ShowShapedLine(w, shaper.Shape(line.text), line.text, size);
+        ShowShapedLine(w, resources.fonts.table, shaper.Shape(line.text), line.text, size);
         ContinueText(w, "");
     }
     if (stamp.outline)

@@ -14,7 +14,13 @@ namespace writer {
 struct Writer;
 }
 
+namespace fonts {
+class FontTable;
+}
+
 namespace compose {
+
+struct DocumentResources;
 
 constexpr int kMaxTextLines = 1024;
 
@@ -36,24 +42,25 @@ using WidthFunction = std::function<int(std::string_view)>;
 // breaks inside a character or between a character and its marks.
 TextLayout LayoutText(const WidthFunction &width, double size, int boxWidth, int boxHeight, bool wordWrap,
                       int room, std::string_view text);
-// The same with the bytes of the text measured in a font of the writer, the room being the
-// page width.
-TextLayout LayoutText(const writer::Writer *writer, int font, double size, int boxWidth, int boxHeight,
-                      bool wordWrap, std::string_view text);
+// The same with the bytes of the text measured in a font of the table, the room being the
+// width of the page open in the writer.
+TextLayout LayoutText(const writer::Writer *writer, const fonts::FontTable &fonts, int font, double size, int boxWidth,
+                      int boxHeight, bool wordWrap, std::string_view text);
 
 // Centres or right-aligns the lines in a block of `blockWidth` by putting spaces in front of them.
 void AlignLines(const WidthFunction &width, int blockWidth, stamps::Alignment alignment, TextLayout &layout);
-void AlignLines(const writer::Writer *writer, int font, double size, int blockWidth, stamps::Alignment alignment,
-                TextLayout &layout);
+void AlignLines(const writer::Writer *writer, const fonts::FontTable &fonts, int font, double size, int blockWidth,
+                stamps::Alignment alignment, TextLayout &layout);
 
 // How long a line may be on a page of `width` x `height` when it runs at `angle` degrees: as
 // far as the page reaches in that direction from one edge to the other.
 int LineRoom(int width, int height, int angle);
 
-// Draws the stamp on the page open in the writer: true drawn, false skipped (the font cannot be
-// loaded). What it could not draw as asked goes to `findings` (characters no installed font
+// Draws the stamp on the page open in the writer with the document's resources: true drawn,
+// false skipped (the font cannot be loaded). What it could not draw as asked goes to `findings` (characters no installed font
 // has, a font size that was not a positive number).
-bool DrawTextStamp(writer::Writer *writer, const stamps::TextStamp &stamp, stamps::StampFindings *findings = nullptr);
+bool DrawTextStamp(writer::Writer *writer, DocumentResources &resources, const stamps::TextStamp &stamp,
+                   stamps::StampFindings *findings = nullptr);
 
 // The link of a text or image stamp over `rect` (page space), by its action.
 void AddStampLink(writer::Writer *writer, const stamps::Link &link, const std::array<double, 4> &rect);

@@ -1,5 +1,6 @@
 #include "engine/document.h"
 
+#include "compose/document_resources.h"
 #include "engine/poppler_globals.h"
 #include "engine/result_check.h"
 #include "engine/session.h"
@@ -169,8 +170,18 @@ bool Session::RestartUpdate()
             writer->file->Truncate(reader->originalLength);
         fresh->documentPath = writer->documentPath;
     }
-    writer = std::move(fresh);
+    UseWriter(std::move(fresh));
     return true;
+}
+
+void Session::UseWriter(WriterPointer fresh)
+{
+    writer = std::move(fresh);
+    resources.reset();
+    if (!writer)
+        return;
+    resources = std::make_unique<compose::DocumentResources>();
+    writer::SetSaveHook(writer.get(), resources.get());
 }
 
 void Session::Release()
@@ -179,6 +190,7 @@ void Session::Release()
     if (kind == SessionKind::Opened && writer && writer->file && reader && reader->writable)
         writer->file->Truncate(reader->originalLength);
     writer.reset();
+    resources.reset();
     reader.reset();
     rebuilt.reset();
     Forget(passwords.owner);
@@ -270,7 +282,7 @@ Result<Document> Document::Open(std::shared_ptr<platform::OpenedFile> file, cons
         return Error{ErrorKind::Damaged, "it has no pages"};
 
     std::string problem;
-    session->writer = WriterPointer(writer::OpenForUpdate(*source, !stamping, nullptr, &problem));
+    session->UseWriter(WriterPointer(writer::OpenForUpdate(*source, !stamping, nullptr, &problem)));
     if (!session->writer)
         return Error{ErrorKind::Damaged, problem.empty() ? "it cannot take an update" : problem};
     session->reader = std::move(source);
@@ -283,7 +295,7 @@ Result<Document> Document::Create(const std::string &path, int version)
     if (path.empty())
         return Error{ErrorKind::Invalid, "no file was named"};
     auto session = std::make_unique<Session>();
-    session->writer = WriterPointer(writer::OpenOutputFile(path, version, false));
+    session->UseWriter(WriterPointer(writer::OpenOutputFile(path, version, false)));
     if (!session->writer)
         return Error::FromErrno(ErrorKind::Write, "'" + path + "' cannot be created", "open");
     session->newDocumentPath = path;
@@ -296,7 +308,8 @@ Result<Document> Document::CreateIn(int folderDescriptor, const std::string &nam
     if (name.empty())
         return Error{ErrorKind::Invalid, "no file was named"};
     auto session = std::make_unique<Session>();
-    session->writer = WriterPointer(writer::OpenOutputHandle(writer::CreateFileIn(folderDescriptor, name), name, version));
+    session->UseWriter(
+        WriterPointer(writer::OpenOutputHandle(writer::CreateFileIn(folderDescriptor, name), name, version)));
     if (!session->writer)
         return Error::FromErrno(ErrorKind::Write, "'" + name + "' cannot be created", "openat");
     session->newDocumentPath = name;

@@ -14,6 +14,10 @@ struct Writer;
 struct SourceDocument;
 } // namespace writer
 
+namespace compose {
+struct DocumentResources;
+}
+
 namespace engine {
 
 class WrittenResult;
@@ -36,6 +40,8 @@ struct Session {
     Access access = Access::Stamp;
     OpenOptions options;
     WriterPointer writer;
+    // The fonts, pictures and opacity states of the document being written (written at its save).
+    std::unique_ptr<compose::DocumentResources> resources;
     std::unique_ptr<writer::SourceDocument> reader;
     Passwords passwords;
     // A document that cannot take an update gets its blank pages in a rebuilt copy, committed with it.
@@ -54,6 +60,8 @@ struct Session {
     bool NeedsRebuild() const;
     // Throws away what the update wrote so far and starts it again.
     bool RestartUpdate();
+    // Takes `fresh` as the writer, with fresh resources that it writes at its save.
+    void UseWriter(WriterPointer fresh);
     // Lets go of the document and overwrites the passwords.
     void Release();
 };

@@ -8,17 +8,18 @@
 
 namespace engine {
 
-bool DrawStamp(writer::Writer *writer, const stamps::Stamp &stamp, stamps::StampFindings &findings)
+bool DrawStamp(writer::Writer *writer, compose::DocumentResources &resources, const stamps::Stamp &stamp,
+               stamps::StampFindings &findings)
 {
     return std::visit(
         [&](const auto &s) {
             using Kind = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<Kind, stamps::TextStamp>)
-                return compose::DrawTextStamp(writer, s, &findings);
+                return compose::DrawTextStamp(writer, resources, s, &findings);
             else if constexpr (std::is_same_v<Kind, stamps::PictureStamp>)
-                return compose::DrawImageStamp(writer, s);
+                return compose::DrawImageStamp(writer, resources, s);
             else
-                return compose::DrawLineStamp(writer, s);
+                return compose::DrawLineStamp(writer, resources, s);
         },
         stamp);
 }

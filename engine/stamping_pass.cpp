@@ -21,12 +21,13 @@ namespace engine {
 
 namespace {
 
-void DrawStamps(writer::Writer *w, const stamps::Job &job, StampReport &report)
+void DrawStamps(Session &session, const stamps::Job &job, StampReport &report)
 {
+    writer::Writer *w = session.writer.get();
     report.findings.resize(job.stamps.size());
     for (std::size_t i = 0; i < job.stamps.size(); ++i) {
         stamps::StampFindings page;
-        page.skipped = !DrawStamp(w, job.stamps[i], page); // a stamp that cannot be drawn is skipped
+        page.skipped = !DrawStamp(w, *session.resources, job.stamps[i], page); // a stamp that cannot be drawn is skipped
         report.findings[i].Add(page);
     }
 }
@@ -67,7 +68,7 @@ void AddBlankPage(Session &session, const stamps::Job &job, PageSize size, int p
 {
     writer::Writer *w = session.writer.get();
     writer::BeginNewPage(w, size.width, size.height, position);
-    DrawStamps(w, job, report);
+    DrawStamps(session, job, report);
     writer::EndNewPage(w);
     w->source.modified = true;
 }
@@ -81,7 +82,7 @@ void StampPage(Session &session, const stamps::Job &job, int pageNumber, long lo
         return;
     w->bates.ordinal = ordinal;
     PreparePageContent(w, *session.reader);
-    DrawStamps(w, job, report);
+    DrawStamps(session, job, report);
     writer::EndPageUpdate(w, *session.reader);
     ++report.pagesStamped;
 }

@@ -24,11 +24,11 @@ NewObjectIdFunction IdSource(Writer *w)
 }
 
 // "/Encoding /Name " or "/Encoding N 0 R " (returning the new encoding object's id), or nothing.
-long WriteEncodingEntry(Writer *w, const FontRecord &font)
+long WriteEncodingEntry(Writer *w, const EncodingTable &encodings, const FontRecord &font)
 {
     if (font.encoding == kBuiltinEncoding)
         return 0;
-    const EncodingRecord *encoding = w->encodings.At(font.encoding);
+    const EncodingRecord *encoding = encodings.At(font.encoding);
     if (!encoding)
         return 0;
     if (!encoding->pdfName.empty()) {
@@ -40,9 +40,9 @@ long WriteEncodingEntry(Writer *w, const FontRecord &font)
     return id;
 }
 
-void WriteEncodingObject(Writer *w, long id, const FontRecord &font)
+void WriteEncodingObject(Writer *w, const EncodingTable &encodings, long id, const FontRecord &font)
 {
-    const EncodingRecord *encoding = w->encodings.At(font.encoding);
+    const EncodingRecord *encoding = encodings.At(font.encoding);
     writer::BeginObject(w, id);
     writer::WriteText(w, " <</Type /Encoding /Differences[0 ");
     for (int code = 0; code < 256; ++code) {
@@ -52,17 +52,17 @@ void WriteEncodingObject(Writer *w, long id, const FontRecord &font)
     writer::WriteText(w, "] >> endobj ");
 }
 
-void WriteStandardFont(Writer *w, const FontRecord &font)
+void WriteStandardFont(Writer *w, const EncodingTable &encodings, const FontRecord &font)
 {
     writer::BeginObject(w, font.objectId);
     writer::WriteText(w, " <</Type /Font /Subtype /Type1 ");
-    long encodingId = WriteEncodingEntry(w, font);
+    long encodingId = WriteEncodingEntry(w, encodings, font);
     writer::WriteFormatted(w, "/BaseFont /%s >> endobj ", writer::EscapeWriterName(font.name));
     if (encodingId)
-        WriteEncodingObject(w, encodingId, font);
+        WriteEncodingObject(w, encodings, encodingId, font);
 }
 
-void WriteSimpleFont(Writer *w, FontRecord &font, int index)
+void WriteSimpleFont(Writer *w, const EncodingTable &encodings, FontRecord &font, int index)
 {
     const std::string name = writer::EscapeWriterName(font.name);
     writer::BeginObject(w, font.objectId);
@@ -75,7 +75,7 @@ void WriteSimpleFont(Writer *w, FontRecord &font, int index)
         writer::WriteChar(w, ' ');
     }
     writer::WriteText(w, "] ");
-    long encodingId = WriteEncodingEntry(w, font);
+    long encodingId = WriteEncodingEntry(w, encodings, font);
     long descriptor = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/FontDescriptor %ld 0 R >> endobj ", writer::ObjectNumber(w, descriptor));
 
@@ -92,7 +92,7 @@ void WriteSimpleFont(Writer *w, FontRecord &font, int index)
         writer::WriteFormatted(w, "/XHeight %d ", font.xHeight);
     writer::WriteText(w, ">> endobj ");
     if (encodingId)
-        WriteEncodingObject(w, encodingId, font);
+        WriteEncodingObject(w, encodings, encodingId, font);
     font.trueTypeTables.reset();
 }
 
@@ -321,59 +321,57 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
 
 } // namespace
 
-int FindStandardFont(Writer *w, std::string_view name, std::string_view encodingName)
+int FindStandardFont(Writer *w, DocumentFonts &fonts, std::string_view name, std::string_view encodingName)
 {
     if (!writer::IsValid(w))
         return -1;
-    return fonts::FindStandardFont(w->fonts, w->encodings, name, encodingName, IdSource(w));
+    return fonts::FindStandardFont(fonts.table, fonts.encodings, name, encodingName, IdSource(w));
 }
 
-int FindSystemFont(Writer *w, std::string_view faceName)
+int FindSystemFont(Writer *w, DocumentFonts &fonts, std::string_view faceName)
 {
     if (!writer::IsValid(w))
         return -1;
-    return fonts::FindSystemFont(w->fonts, w->encodings, faceName, IdSource(w));
+    return fonts::FindSystemFont(fonts.table, fonts.encodings, faceName, IdSource(w));
 }
 
-int SelectTextFont(Writer *w, std::string_view name)
+int SelectTextFont(Writer *w, DocumentFonts &fonts, std::string_view name)
 {
     if (!writer::IsValid(w))
         return -1;
-    return fonts::SelectTextFont(w->fonts, w->encodings, name, w->currentEncodingName, IdSource(w));
+    return fonts::SelectTextFont(fonts.table, fonts.encodings, name, fonts.encodingName, IdSource(w));
 }
 
-int FindEmbeddedFont(Writer *w, std::string_view faceName)
+int FindEmbeddedFont(Writer *w, DocumentFonts &fonts, std::string_view faceName)
 {
     if (!writer::IsValid(w))
         return -1;
-    return fonts::FindEmbeddedFont(w->fonts, faceName, IdSource(w));
+    return fonts::FindEmbeddedFont(fonts.table, faceName, IdSource(w));
 }
 
-int FindFallbackFont(Writer *w, int base, char32_t character)
+int FindFallbackFont(Writer *w, DocumentFonts &fonts, int base, char32_t character)
 {
     if (!writer::IsValid(w))
         return -1;
-    return fonts::FindFallbackFont(w->fonts, base, character, IdSource(w));
+    return fonts::FindFallbackFont(fonts.table, base, character, IdSource(w));
 }
 
-void WriteFontObjects(Writer *w)
+void WriteFontObjects(Writer *w, DocumentFonts &fonts)
 {
     if (!writer::IsValid(w))
         return;
-    for (int index = 0; index < w->fonts.Count(); ++index) {
-        FontRecord *font = w->fonts.At(index);
+    for (int index = 0; index < fonts.table.Count(); ++index) {
+        FontRecord *font = fonts.table.At(index);
         if (!font)
             continue;
         if (font->embedded)
             WriteEmbeddedFont(w, *font);
         else if (font->kind == FontKind::Standard)
-            WriteStandardFont(w, *font);
+            WriteStandardFont(w, fonts.encodings, *font);
         else if (font->cjk)
             WriteCompositeFont(w, *font);
         else
-            WriteSimpleFont(w, *font, index);
-        if (w->flags & 2)
-            writer::Flush(w);
+            WriteSimpleFont(w, fonts.encodings, *font, index);
     }
 }
 

@@ -38,11 +38,10 @@ std::unique_ptr<PDFDoc> OpenPdf(const std::string &path)
 
 } // namespace
 
-std::optional<FormPicture> OpenFormPicture(writer::Writer *w, const std::string &path, int page)
+std::optional<FormPicture> OpenFormPicture(writer::Writer *w, ImageTable &table, const std::string &path, int page)
 {
     if (!writer::IsValid(w))
         return std::nullopt;
-    ImageTable &table = TableOf(w);
     for (const WrittenForm &form : table.forms) {
         if (form.path == path && form.page == page && form.documentPrefix == w->resourcePrefix)
             return FormPicture{form.xobjectIndex, form.width, form.height};
@@ -53,7 +52,7 @@ std::optional<FormPicture> OpenFormPicture(writer::Writer *w, const std::string 
     const auto imported = writer::ImportPageAsForm(w, doc.get(), path, page);
     if (!imported)
         return std::nullopt;
-    const int entry = writer::AddFormXObject(w, imported->objectId);
+    const int entry = writer::RegisterXObject(w, imported->objectId);
     table.forms.push_back({path, page, w->resourcePrefix, entry, imported->width, imported->height});
     return FormPicture{entry, imported->width, imported->height};
 }

@@ -11,8 +11,10 @@ struct Writer;
 
 namespace images {
 
+class ImageTable;
+
 struct FormPicture {
-    int xobjectIndex = -1; // the entry in the writer's XObject table
+    int xobjectIndex = -1; // the number of its XObject in the document
     double width = 0;      // the page as displayed, in points
     double height = 0;
 };
@@ -21,6 +23,7 @@ struct FormPicture {
 // written: copied with everything it uses on first use in the document, drawn from
 // that one object afterwards. Nothing when the file is not a regular file, cannot be
 // opened without a password, or has no such page.
-std::optional<FormPicture> OpenFormPicture(writer::Writer *writer, const std::string &path, int page);
+std::optional<FormPicture> OpenFormPicture(writer::Writer *writer, ImageTable &table, const std::string &path,
+                                          int page);
 
 } // namespace images

@@ -126,11 +126,10 @@ void WriteSoftMask(Writer *w, const ImageRecord &r, long id)
 
 } // namespace
 
-bool WriteImageObject(Writer *w, int index, bool first)
+bool WriteImageObject(Writer *w, ImageTable &table, int index, bool first)
 {
     if (!writer::IsValid(w))
         return false;
-    ImageTable &table = TableOf(w);
     ImageRecord *record = table.At(index);
     if (!record || !record->source)
         return false;
@@ -140,7 +139,7 @@ bool WriteImageObject(Writer *w, int index, bool first)
 
     bool streamWasOpen = writer::SuspendContentStream(w);
     long id = writer::BeginObject(w, 0);
-    int entry = writer::AddXObject(w, id, index);
+    int entry = writer::RegisterXObject(w, id);
     if (first)
         r.xobjectIndex = entry;
     int rows = StripRows(r, r.currentStrip);

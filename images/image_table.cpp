@@ -2,6 +2,7 @@
 
 #include "images/image_loaders.h"
 #include "images/image_object.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include "platform/opened_file.h"
@@ -14,8 +15,6 @@
 namespace images {
 
 namespace {
-
-void DeleteTable(ImageTable *table) { delete table; }
 
 std::string LowerCase(std::string_view text)
 {
@@ -107,16 +106,8 @@ void ImageTable::Release(int index)
         *r = ImageRecord();
 }
 
-ImageTable &TableOf(writer::Writer *w)
+std::string FileSignature(const writer::Writer *w, ImageTable &table, const std::string &path, std::size_t count)
 {
-    if (!w->imageTable)
-        w->imageTable = std::unique_ptr<ImageTable, void (*)(ImageTable *)>(new ImageTable(), &DeleteTable);
-    return *w->imageTable;
-}
-
-std::string FileSignature(writer::Writer *w, const std::string &path, std::size_t count)
-{
-    ImageTable &table = TableOf(w);
     const std::string key = w->resourcePrefix + '\n' + path;
     auto known = table.signatures.find(key);
     if (known != table.signatures.end() && known->second.size() >= count)
@@ -140,12 +131,11 @@ std::string FileSignature(writer::Writer *w, const std::string &path, std::size_
     return bytes;
 }
 
-int OpenImageFile(writer::Writer *w, std::string_view kind, const std::string &path, std::string_view options,
-                  int page)
+int OpenImageFile(writer::Writer *w, ImageTable &table, std::string_view kind, const std::string &path,
+                  std::string_view options, int page)
 {
     if (!writer::IsValid(w))
         return -1;
-    ImageTable &table = TableOf(w);
     int index = table.FirstFreeSlot();
     ImageRecord &r = *table.At(index);
     std::string lowerKind = LowerCase(kind);
@@ -164,7 +154,7 @@ int OpenImageFile(writer::Writer *w, std::string_view kind, const std::string &p
     int strips = std::max(r.stripCount, 1);
     for (int strip = 0; strip < strips; ++strip) {
         r.currentStrip = strip;
-        if (!WriteImageObject(w, index, strip == 0)) {
+        if (!WriteImageObject(w, table, index, strip == 0)) {
             if (strip == 0) {
                 table.Release(index);
                 return -1;
@@ -177,53 +167,43 @@ int OpenImageFile(writer::Writer *w, std::string_view kind, const std::string &p
     r.source.reset(); // closes the file
     r.chunk = {};
     table.written.push_back({lowerKind, path, std::string(options), PageKey(options, page), w->resourcePrefix,
-                             w->xobjects[static_cast<std::size_t>(r.xobjectIndex)].objectId, Describe(r)});
+                             writer::XObjectId(w, r.xobjectIndex), Describe(r)});
     return index;
 }
 
-void CloseImage(writer::Writer *w, int index)
-{
-    if (!writer::IsValid(w) || !w->imageTable)
-        return;
-    w->imageTable->Release(index);
-}
+void CloseImage(ImageTable &table, int index) { table.Release(index); }
 
-const ImageRecord *FindImage(const writer::Writer *w, int index)
+const ImageRecord *FindImage(const ImageTable &table, int index)
 {
-    if (!writer::IsValid(w) || !w->imageTable)
-        return nullptr;
-    const ImageRecord *r = w->imageTable->At(index);
+    const ImageRecord *r = table.At(index);
     return r && r->inUse ? r : nullptr;
 }
 
-float ImageWidth(const writer::Writer *w, int index)
+float ImageWidth(const ImageTable &table, int index)
 {
-    const ImageRecord *r = FindImage(w, index);
+    const ImageRecord *r = FindImage(table, index);
     return r ? r->width : 0;
 }
 
-float ImageHeight(const writer::Writer *w, int index)
+float ImageHeight(const ImageTable &table, int index)
 {
-    const ImageRecord *r = FindImage(w, index);
+    const ImageRecord *r = FindImage(table, index);
     return r ? r->height : 0;
 }
 
-int ReuseWrittenImage(writer::Writer *w, std::string_view kind, const std::string &path, std::string_view options,
-                      int page)
+int ReuseWrittenImage(const writer::Writer *w, ImageTable &table, std::string_view kind, const std::string &path,
+                      std::string_view options, int page)
 {
-    if (!writer::IsValid(w) || !w->imageTable)
+    if (!writer::IsValid(w))
         return -1;
-    ImageTable &table = *w->imageTable;
     std::string lowerKind = LowerCase(kind);
     int key = PageKey(options, page);
     for (const WrittenImage &image : table.written) {
         if (image.kind != lowerKind || image.path != path || image.options != options || image.page != key)
             continue;
-        // A writer reset for another document has dropped its XObject entries.
+        // A writer reset for another document has dropped its XObjects.
         int entry = image.description.xobjectIndex;
-        if (image.documentPrefix != w->resourcePrefix || entry < 0 ||
-            static_cast<std::size_t>(entry) >= w->xobjects.size() ||
-            w->xobjects[static_cast<std::size_t>(entry)].objectId != image.firstObjectId)
+        if (image.documentPrefix != w->resourcePrefix || writer::XObjectId(w, entry) != image.firstObjectId)
             continue;
         int index = table.FirstFreeSlot();
         ImageRecord &r = *table.At(index);
@@ -234,11 +214,11 @@ int ReuseWrittenImage(writer::Writer *w, std::string_view kind, const std::strin
     return -1;
 }
 
-int OpenImageOnce(writer::Writer *w, std::string_view kind, const std::string &path, std::string_view options,
-                  int page)
+int OpenImageOnce(writer::Writer *w, ImageTable &table, std::string_view kind, const std::string &path,
+                  std::string_view options, int page)
 {
-    int index = ReuseWrittenImage(w, kind, path, options, page);
-    return index >= 0 ? index : OpenImageFile(w, kind, path, options, page);
+    int index = ReuseWrittenImage(w, table, kind, path, options, page);
+    return index >= 0 ? index : OpenImageFile(w, table, kind, path, options, page);
 }
 
 } // namespace images

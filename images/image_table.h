@@ -1,4 +1,4 @@
-// The writer's loaded images and the interface the stamps use: open a picture file
+// A document's loaded images and the interface the stamps use: open a picture file
 // (which writes its image object at once), ask its size, close it again.
 //
 // Reuse within one document: every image written is remembered by its kind, path
@@ -31,7 +31,7 @@ struct WrittenImage {
     std::string options;
     int page = 0;          // only with the option "page"
     // The document it was written into: the writer's resource prefix (drawn anew for
-    // every document) and the object of its XObject entry.
+    // every document) and the object of its XObject.
     std::string documentPrefix;
     long firstObjectId = 0;
     ImageRecord description; // without data source or buffers
@@ -71,34 +71,31 @@ private:
     std::vector<ImageRecord> slots_;
 };
 
-// The writer's table, created on first use.
-ImageTable &TableOf(writer::Writer *writer);
-
 // The first `count` bytes of the file at `path` (fewer when it is shorter or cannot
 // be read), read once per document: a picture stamped on every page would
 // otherwise have its file opened again for each page.
-std::string FileSignature(writer::Writer *writer, const std::string &path, std::size_t count);
+std::string FileSignature(const writer::Writer *writer, ImageTable &table, const std::string &path, std::size_t count);
 
 // Loads `path` as `kind` ("jpeg", "png", "gif", "tiff", any case) and writes its
 // image object (strips: one object each, consecutive XObject entries). `options`
 // is empty, or "page" for TIFF with the frame number `page` counted from 1.
 // Returns the image index, or -1 with nothing written.
-int OpenImageFile(writer::Writer *writer, std::string_view kind, const std::string &path, std::string_view options,
+int OpenImageFile(writer::Writer *writer, ImageTable &table, std::string_view kind, const std::string &path, std::string_view options,
                   int page);
 // Frees the slot; the written object and its XObject entry stay.
-void CloseImage(writer::Writer *writer, int index);
+void CloseImage(ImageTable &table, int index);
 // Pixel size of an image in use; 0 for any other index.
-float ImageWidth(const writer::Writer *writer, int index);
-float ImageHeight(const writer::Writer *writer, int index);
+float ImageWidth(const ImageTable &table, int index);
+float ImageHeight(const ImageTable &table, int index);
 // The slot of an image in use, or nullptr.
-const ImageRecord *FindImage(const writer::Writer *writer, int index);
+const ImageRecord *FindImage(const ImageTable &table, int index);
 
 // A slot describing the object written earlier in this document for the same kind,
 // path and options; -1 when there is none. Nothing is written.
-int ReuseWrittenImage(writer::Writer *writer, std::string_view kind, const std::string &path,
+int ReuseWrittenImage(const writer::Writer *writer, ImageTable &table, std::string_view kind, const std::string &path,
                       std::string_view options, int page);
 // ReuseWrittenImage, or OpenImageFile when nothing can be reused.
-int OpenImageOnce(writer::Writer *writer, std::string_view kind, const std::string &path, std::string_view options,
+int OpenImageOnce(writer::Writer *writer, ImageTable &table, std::string_view kind, const std::string &path, std::string_view options,
                   int page);
 
 } // namespace images

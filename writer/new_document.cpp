@@ -1,5 +1,4 @@
 // The new-document route: header, objects, page tree, catalog, xref and trailer.
-#include "fonts/font_objects.h"
 #include "platform/clock.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
@@ -8,6 +7,7 @@
 #include "writer/pdf_format.h"
 #include "writer/save.h"
 #include "writer/text_scan.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include <sys/random.h>
@@ -107,7 +107,8 @@ bool SaveNewDocument(Writer *writer)
     if (!IsValid(writer))
         return false;
 
-    fonts::WriteFontObjects(writer);
+    if (writer->saveHook)
+        writer->saveHook->WriteAtSave(writer);
     long infoId = NewObjectId(writer);
     writer->infoId = infoId;
     writer->offsets[static_cast<std::size_t>(infoId)] = CurrentPosition(writer);

@@ -36,11 +36,8 @@ int Truncate(double value) { return static_cast<int>(std::trunc(std::clamp(value
 void ResetPage(Writer *writer)
 {
     writer->page.Reset();
-    std::fill(writer->fontUsedOnPage.begin(), writer->fontUsedOnPage.end(), 0);
-    for (auto &entry : writer->xobjects)
-        entry.flags &= ~kXObjectUsedOnPage;
-    for (auto &entry : writer->opacities)
-        entry.usedOnPage = false;
+    for (auto &family : writer->pageResources)
+        family.clear();
 }
 
 void SetPageBox(PageRecord &page, double x1, double y1, double x2, double y2)
@@ -360,10 +357,10 @@ void WriteOwnContentForm(Writer *writer, XRef *xref, const Ref &pageRef, const O
     record.isolatedContent.clear();
     record.isolatedContent.shrink_to_fit();
 
-    const int index = AddFormXObject(writer, formId);
-    MarkXObjectUsed(writer, index);
+    const int index = RegisterXObject(writer, formId);
+    UseResourceOnPage(writer, ResourceFamily::XObject, index, formId);
     BeginContentStream(writer);
-    WriteText(writer, "/" + XObjectResourceName(writer, index) + " Do ");
+    WriteText(writer, "/" + ResourceName(writer, ResourceFamily::XObject, index) + " Do ");
     EndContentStream(writer);
     record.ownContentStream = record.streams.back().id;
     record.streams.pop_back();

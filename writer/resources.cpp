@@ -1,6 +1,5 @@
 #include "writer/resources.h"
 
-#include "writer/content_stream.h"
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
 #include "writer/text_scan.h"
@@ -9,89 +8,57 @@
 #include <Object.h>
 #include <XRef.h>
 
+#include <map>
+
 namespace writer {
 
-int AddXObject(Writer *writer, long objectId, int imageSlot)
+namespace {
+
+std::map<int, long> &PageFamily(Writer *writer, ResourceFamily family)
+{
+    return writer->pageResources[static_cast<std::size_t>(family)];
+}
+
+} // namespace
+
+void SetSaveHook(Writer *writer, SaveHook *hook)
+{
+    if (IsValid(writer))
+        writer->saveHook = hook;
+}
+
+int RegisterXObject(Writer *writer, long objectId)
 {
     if (!IsValid(writer))
         return -1;
-    writer->xobjects.push_back({objectId, kXObjectImage, imageSlot});
+    writer->xobjects.push_back(objectId);
     return static_cast<int>(writer->xobjects.size()) - 1;
 }
 
-int AddFormXObject(Writer *writer, long objectId)
-{
-    if (!IsValid(writer))
-        return -1;
-    writer->xobjects.push_back({objectId, kXObjectForm, -1});
-    return static_cast<int>(writer->xobjects.size()) - 1;
-}
-
-int OpacityState(Writer *writer, int percent)
-{
-    if (!IsValid(writer) || percent < 0 || percent >= 100)
-        return -1;
-    auto &states = writer->opacities;
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        if (states[i].percent == percent)
-            return static_cast<int>(i);
-    }
-    const bool streamWasOpen = SuspendContentStream(writer);
-    const long id = BeginObject(writer, 0);
-    // /CA strokes (lines, outlined text), /ca fills (text, pictures, forms).
-    WriteText(writer, "<</Type/ExtGState/CA ");
-    WriteReal(writer, percent / 100.0);
-    WriteText(writer, "/ca ");
-    WriteReal(writer, percent / 100.0);
-    WriteText(writer, ">> endobj ");
-    ResumeContentStream(writer, streamWasOpen);
-    states.push_back({percent, id, false});
-    return static_cast<int>(states.size()) - 1;
-}
-
-void MarkOpacityUsed(Writer *writer, int index)
-{
-    if (!IsValid(writer) || index < 0 || static_cast<std::size_t>(index) >= writer->opacities.size())
-        return;
-    writer->opacities[static_cast<std::size_t>(index)].usedOnPage = true;
-}
-
-std::string OpacityResourceName(const Writer *writer, int index)
-{
-    return "G" + (IsValid(writer) ? writer->resourcePrefix : std::string()) + std::to_string(index);
-}
-
-void MarkXObjectUsed(Writer *writer, int index)
+long XObjectId(const Writer *writer, int index)
 {
     if (!IsValid(writer) || index < 0 || static_cast<std::size_t>(index) >= writer->xobjects.size())
-        return;
-    writer->xobjects[static_cast<std::size_t>(index)].flags |= kXObjectUsedOnPage;
+        return 0;
+    return writer->xobjects[static_cast<std::size_t>(index)];
 }
 
-void MarkFontUsed(Writer *writer, int fontIndex)
+std::string ResourceName(const Writer *writer, ResourceFamily family, int index)
 {
-    if (!IsValid(writer) || fontIndex < 0)
+    const char letter = family == ResourceFamily::Font ? 'F' : family == ResourceFamily::XObject ? 'I' : 'G';
+    return letter + (IsValid(writer) ? writer->resourcePrefix : std::string()) + std::to_string(index);
+}
+
+void UseResourceOnPage(Writer *writer, ResourceFamily family, int index, long objectId)
+{
+    if (!IsValid(writer) || index < 0 || objectId <= 0)
         return;
-    auto index = static_cast<std::size_t>(fontIndex);
-    if (writer->fontUsedOnPage.size() <= index)
-        writer->fontUsedOnPage.resize(index + 1, 0);
-    writer->fontUsedOnPage[index] = 1;
+    PageFamily(writer, family)[index] = objectId;
 }
 
 void MarkProcSets(Writer *writer, int procSets)
 {
     if (IsValid(writer))
         writer->page.procSets |= procSets;
-}
-
-std::string XObjectResourceName(const Writer *writer, int index)
-{
-    return "I" + (IsValid(writer) ? writer->resourcePrefix : std::string()) + std::to_string(index);
-}
-
-std::string FontResourceName(const Writer *writer, int fontIndex)
-{
-    return "F" + (IsValid(writer) ? writer->resourcePrefix : std::string()) + std::to_string(fontIndex);
 }
 
 } // namespace writer
@@ -107,50 +74,22 @@ struct Family {
     std::vector<std::pair<std::string, std::string>> entries; // (name, "/name N 0 R ")
 };
 
-// Takes the marked entries of the fonts or images and clears their marks.
-Family CollectFonts(Writer *writer)
+// Takes the entries the current page uses of one family, in the order of their numbers, and
+// forgets them.
+Family Collect(Writer *writer, ResourceFamily family, const char *key)
 {
-    Family family{"Font", {}};
-    for (std::size_t i = 0; i < writer->fontUsedOnPage.size(); ++i) {
-        if (!writer->fontUsedOnPage[i])
-            continue;
-        writer->fontUsedOnPage[i] = 0;
-        const fonts::FontRecord *font = writer->fonts.At(static_cast<int>(i));
-        if (!font)
-            continue;
-        std::string name = FontResourceName(writer, static_cast<int>(i));
-        family.entries.emplace_back(name, "/" + name + " " + std::to_string(ObjectNumber(writer, font->objectId)) + " 0 R ");
+    Family collected{key, {}};
+    for (const auto &[index, objectId] : PageFamily(writer, family)) {
+        std::string name = ResourceName(writer, family, index);
+        collected.entries.emplace_back(name, "/" + name + " " + std::to_string(ObjectNumber(writer, objectId)) + " 0 R ");
     }
-    return family;
+    PageFamily(writer, family).clear();
+    return collected;
 }
 
-Family CollectXObjects(Writer *writer)
-{
-    Family family{"XObject", {}};
-    for (std::size_t i = 0; i < writer->xobjects.size(); ++i) {
-        XObjectEntry &entry = writer->xobjects[i];
-        if (!(entry.flags & kXObjectUsedOnPage))
-            continue;
-        entry.flags &= ~kXObjectUsedOnPage;
-        std::string name = XObjectResourceName(writer, static_cast<int>(i));
-        family.entries.emplace_back(name, "/" + name + " " + std::to_string(ObjectNumber(writer, entry.objectId)) + " 0 R ");
-    }
-    return family;
-}
-
-Family CollectOpacities(Writer *writer)
-{
-    Family family{"ExtGState", {}};
-    for (std::size_t i = 0; i < writer->opacities.size(); ++i) {
-        OpacityEntry &entry = writer->opacities[i];
-        if (!entry.usedOnPage)
-            continue;
-        entry.usedOnPage = false;
-        std::string name = OpacityResourceName(writer, static_cast<int>(i));
-        family.entries.emplace_back(name, "/" + name + " " + std::to_string(ObjectNumber(writer, entry.objectId)) + " 0 R ");
-    }
-    return family;
-}
+Family CollectFonts(Writer *writer) { return Collect(writer, ResourceFamily::Font, "Font"); }
+Family CollectXObjects(Writer *writer) { return Collect(writer, ResourceFamily::XObject, "XObject"); }
+Family CollectOpacities(Writer *writer) { return Collect(writer, ResourceFamily::ExtGState, "ExtGState"); }
 
 std::vector<std::string> ProcSetNames(int procSets)
 {

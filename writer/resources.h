@@ -1,6 +1,7 @@
-// Resources that stamps use: image and form XObjects, fonts and opacity states, named by a family letter,
-// the writer's five-letter prefix and the table index, and merged into the
-// resource dictionary of each page that uses them.
+// Resources that stamps use: image and form XObjects, fonts and graphics states, named by a family
+// letter, the writer's five-letter prefix and a number, and merged into the resource dictionary of
+// each page that uses them. The tables behind them (fonts, pictures, opacities) belong to the
+// caller; the writer only knows the names and objects each page uses.
 #pragma once
 
 #include <string>
@@ -9,48 +10,38 @@ namespace writer {
 
 struct Writer;
 
-enum XObjectFlags : int {
-    kXObjectImage = 1,
-    kXObjectUsedOnPage = 2,
-    kXObjectForm = 4,   // a form of ours: a page's own content, moved out of the stamps' way
+// The kinds of named resources a stamp draws with; each has its own letter in the names.
+enum class ResourceFamily : int {
+    Font,      // "F": fonts, numbered by the caller's font table
+    XObject,   // "I": image and form objects, numbered by the writer (RegisterXObject)
+    ExtGState, // "G": graphics states, numbered by their owner
 };
 
-struct XObjectEntry {
-    long objectId;    // local id of the image object
-    int flags;
-    int imageSlot;    // the image table slot that wrote it (-1 for a form)
+// Objects that belong to the whole document and are written when it is saved: the writer
+// calls the hook once, before its page tree. Fonts need it (a subset is known only then).
+class SaveHook {
+public:
+    virtual void WriteAtSave(Writer *writer) = 0;
+
+protected:
+    ~SaveHook() = default;
 };
 
-// A graphics-state parameter dictionary that sets the stroke and fill opacity of
-// what a stamp draws: one object per value and document, shared by the pages.
-struct OpacityEntry {
-    int percent;
-    long objectId;
-    bool usedOnPage;
-};
+// The hook stays owned by the caller and must outlive the writer's save.
+void SetSaveHook(Writer *writer, SaveHook *hook);
 
-// The index of the opacity state for `percent` (0 to 99), its object written on
-// first use in the document (an open content stream is suspended around it); -1
-// for any other value, which means opaque.
-int OpacityState(Writer *writer, int percent);
-// Marks an opacity state as used on the current page.
-void MarkOpacityUsed(Writer *writer, int index);
-// "G" + prefix + index, without the leading "/".
-std::string OpacityResourceName(const Writer *writer, int index);
+// Enters an XObject written into the document in the document's numbered list of XObjects
+// and returns its number; its name is ResourceName(XObject, number).
+int RegisterXObject(Writer *writer, long objectId);
+// The local id of XObject `index`; 0 when there is none.
+long XObjectId(const Writer *writer, int index);
 
-// Enters an image object in the XObject table and returns its index.
-int AddXObject(Writer *writer, long objectId, int imageSlot);
-// Enters a form object in the XObject table and returns its index.
-int AddFormXObject(Writer *writer, long objectId);
-// Marks an XObject as used on the current page.
-void MarkXObjectUsed(Writer *writer, int index);
-// Marks a font of the font table as used on the current page.
-void MarkFontUsed(Writer *writer, int fontIndex);
+// The family letter + the writer's prefix + `index`, without the leading "/".
+std::string ResourceName(const Writer *writer, ResourceFamily family, int index);
+// Names object `objectId` as resource `index` of `family` in the resources of the current
+// page. A page lists each resource once, in the order of their numbers.
+void UseResourceOnPage(Writer *writer, ResourceFamily family, int index, long objectId);
 void MarkProcSets(Writer *writer, int procSets);
-
-// "I" + prefix + index and "F" + prefix + index, without the leading "/".
-std::string XObjectResourceName(const Writer *writer, int index);
-std::string FontResourceName(const Writer *writer, int fontIndex);
 
 // The entries of the resource object of a blank page.
 void WriteNewPageResources(Writer *writer);

@@ -1,5 +1,4 @@
 // The update route: take over an opened document and append an incremental update.
-#include "fonts/font_objects.h"
 #include "writer/block_reader.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
@@ -14,6 +13,7 @@
 #include "writer/source_document.h"
 #include "writer/source_serializer.h"
 #include "writer/text_scan.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 #include "writer/xref_chain.h"
 
@@ -396,7 +396,8 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         // The page tree and the table of an update of thousands of pages run to
         // megabytes; they go out in buffer-sized pieces instead of growing the buffer.
         writer->flags |= kFlushBeforeGrowing;
-        fonts::WriteFontObjects(writer);
+        if (writer->saveHook)
+            writer->saveHook->WriteAtSave(writer);
         long root = WritePageTree(writer, PageTreeForm::Update, WriteLeafPages, InheritedLeafEntries);
 
         std::int64_t infoOffset = CurrentPosition(writer);

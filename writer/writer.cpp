@@ -153,13 +153,12 @@ void ResetWriter(Writer *writer)
     writer->encryption = security::EncryptionState();
     writer->copiedEncryptDictionary.clear();
     writer->encryptDictionaryInTrailer = false;
-    writer->fonts = fonts::FontTable();
-    writer->fontUsedOnPage.clear();
     writer->xobjects.clear();
+    for (auto &family : writer->pageResources)
+        family.clear();
     writer->sharedContentStreams.clear();
     writer->sharedResources.clear();
     writer->previousPageStreams.clear();
-    writer->opacities.clear();
     writer->page = PageRecord();
     writer->source = SourceData();
     writer->digest = security::Md5();

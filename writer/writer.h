@@ -6,8 +6,6 @@
 // otherwise, so a stale or foreign pointer can never be written through.
 #pragma once
 
-#include "fonts/encodings.h"
-#include "fonts/font_table.h"
 #include "writer/document_info.h"
 #include "writer/file_handle.h"
 #include "writer/format.h"
@@ -18,7 +16,9 @@
 #include "security/md5.h"
 #include "security/stream_encryptor.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,10 +30,6 @@
 #include <zlib.h>
 
 class PDFDoc;
-
-namespace images {
-class ImageTable;
-}
 
 namespace writer {
 
@@ -225,15 +221,10 @@ struct Writer {
     // What each drawn stream of the last page held, in order: the next page's same stream shares
     // the beginning they have in common.
     std::vector<std::string> previousPageStreams;
-    std::vector<XObjectEntry> xobjects;  // image objects, named "I" + prefix + index
-    std::vector<OpacityEntry> opacities; // opacity states, named "G" + prefix + index
-    fonts::FontTable fonts;              // fonts loaded for this document
-    fonts::EncodingTable encodings;
-    std::string currentFontName = "Times-Roman";
-    std::string currentEncodingName = "host";
-    std::vector<unsigned char> fontUsedOnPage; // per font index: used on the current page
-    // Loaded images; created and released by the image code, which knows the type.
-    std::unique_ptr<images::ImageTable, void (*)(images::ImageTable *)> imageTable{nullptr, nullptr};
+    std::vector<long> xobjects;          // local ids of the document's XObjects, by number
+    // The resources the current page uses, per ResourceFamily: number -> local id.
+    std::array<std::map<int, long>, 3> pageResources;
+    SaveHook *saveHook = nullptr;        // writes the document's fonts at the save (borrowed)
 
     // Encryption of everything written (strings and stream data), and the stream
     // cipher of the stream being written.

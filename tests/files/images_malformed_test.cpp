@@ -116,6 +116,7 @@ TEST(ImagesMalformed, RefusedWithNothingWritten)
     TempDir dir;
     writer::Writer *w = writer::OpenOutputFile("", 14);
     ASSERT_NE(w, nullptr);
+    images::ImageTable table;
     int refused = 0;
     for (const auto &m : made) {
         SCOPED_TRACE(m.file);
@@ -165,16 +166,16 @@ TEST(ImagesMalformed, RefusedWithNothingWritten)
             std::int64_t position = writer::CurrentPosition(w);
             long lastId = w->lastId;
             std::size_t entries = w->xobjects.size();
-            EXPECT_EQ(images::OpenImageFile(w, kind, path.string(), "", 0), -1) << what;
+            EXPECT_EQ(images::OpenImageFile(w, table, kind, path.string(), "", 0), -1) << what;
             EXPECT_EQ(writer::CurrentPosition(w), position) << what;
             EXPECT_EQ(w->lastId, lastId) << what;
             EXPECT_EQ(w->xobjects.size(), entries) << what;
             ++refused;
         }
         // The undamaged file loads.
-        int index = images::OpenImageFile(w, kind, (dir / m.file).string(), "", 0);
+        int index = images::OpenImageFile(w, table, kind, (dir / m.file).string(), "", 0);
         EXPECT_GE(index, 0);
-        images::CloseImage(w, index);
+        images::CloseImage(table, index);
     }
     EXPECT_GT(refused, 0);
     writer::DeleteWriter(w);
@@ -207,7 +208,8 @@ TEST(ImagesMalformed, RefusedKinds)
         make.push_back((dir / c.file).string());
         ASSERT_TRUE(Convert(make));
         writer::Writer *w = writer::OpenOutputFile("", c.pdfVersion);
-        EXPECT_EQ(images::OpenImageFile(w, c.kind, (dir / c.file).string(), c.options, c.page), -1);
+        images::ImageTable table;
+        EXPECT_EQ(images::OpenImageFile(w, table, c.kind, (dir / c.file).string(), c.options, c.page), -1);
         EXPECT_EQ(w->lastId, 0);
         writer::DeleteWriter(w);
     }

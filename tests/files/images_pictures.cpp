@@ -115,14 +115,15 @@ ImageDocument WriteImageDocument(const std::filesystem::path &pdf, const std::st
     long leaf = w->pageNodes.back();
     compose::ResetGraphicsState(w);
     writer::BeginContentStream(w);
-    result.index = images::OpenImageFile(w, kind, picture.string(), options, page);
+    images::ImageTable table;
+    result.index = images::OpenImageFile(w, table, kind, picture.string(), options, page);
     std::size_t firstEntry = 0;
     if (result.index >= 0) {
-        result.width = images::ImageWidth(w, result.index);
-        result.height = images::ImageHeight(w, result.index);
-        firstEntry = static_cast<std::size_t>(images::FindImage(w, result.index)->xobjectIndex);
-        compose::PlaceImage(w, result.index, 0, 0, 1);
-        images::CloseImage(w, result.index);
+        result.width = images::ImageWidth(table, result.index);
+        result.height = images::ImageHeight(table, result.index);
+        firstEntry = static_cast<std::size_t>(images::FindImage(table, result.index)->xobjectIndex);
+        compose::PlaceImage(w, table, result.index, 0, 0, 1);
+        images::CloseImage(table, result.index);
     }
     writer::EndContentStream(w);
     writer::BeginObject(w, pageId);
@@ -136,7 +137,7 @@ ImageDocument WriteImageDocument(const std::filesystem::path &pdf, const std::st
     writer::WriteText(w, ">> >> endobj ");
     std::vector<long> imageObjects;
     for (std::size_t i = firstEntry; i < w->xobjects.size(); ++i)
-        imageObjects.push_back(writer::ObjectNumber(w, w->xobjects[i].objectId));
+        imageObjects.push_back(writer::ObjectNumber(w, w->xobjects[i]));
     writer::SaveNewDocument(w);
     writer::DeleteWriter(w);
     std::string bytes = testing_support::ReadFile(pdf);

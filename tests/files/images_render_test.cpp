@@ -252,10 +252,11 @@ TEST(ImagesRender, Resolutions)
         make.push_back((dir / c.file).string());
         ASSERT_TRUE(Convert(make));
         writer::Writer *w = writer::OpenOutputFile("", 14);
-        int index = images::OpenImageFile(w, c.kind, (dir / c.file).string(), "", 0);
+        images::ImageTable table;
+        int index = images::OpenImageFile(w, table, c.kind, (dir / c.file).string(), "", 0);
         ASSERT_GE(index, 0);
-        EXPECT_NEAR(images::FindImage(w, index)->resolutionX, c.x, 0.05);
-        EXPECT_NEAR(images::FindImage(w, index)->resolutionY, c.y, 0.05);
+        EXPECT_NEAR(images::FindImage(table, index)->resolutionX, c.x, 0.05);
+        EXPECT_NEAR(images::FindImage(table, index)->resolutionY, c.y, 0.05);
         writer::DeleteWriter(w);
     }
 }

@@ -1,6 +1,7 @@
 // Image stamps: the kind from the first bytes, the drawn size and scale factors, the
 // placement and link rectangle, and the operators, the size limit, the skipped cases
 // and the one image object per document.
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/image_stamp.h"
 #include "stamper/stamp_job.h"
@@ -164,6 +165,7 @@ protected:
     testing_support::TempDir dir;
     std::string bytes;
     writer::Writer *w = nullptr;
+    compose::DocumentResources resources;
 };
 
 TEST_F(ImageDrawing, TwiceThePixelSize)
@@ -172,7 +174,7 @@ TEST_F(ImageDrawing, TwiceThePixelSize)
     auto params = Picture(logo.c_str());
     params.width = 100;
     params.height = 50;
-    ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
+    ASSERT_TRUE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(params)));
     const std::string written = Written();
     EXPECT_NE(written.find("q 2 0 0 2 0 0 cm q 50 0 0 25 0.5 395.5 cm " + Name(0) + "Q Q "), std::string::npos)
         << written;
@@ -185,7 +187,7 @@ TEST_F(ImageDrawing, OwnSizeWritesNoScaleAndTheLinkCoversThePicture)
     auto params = Picture(logo.c_str(), engine::kBottomRight);
     params.action = engine::kActionGoToPage;
     params.targetPage = 99;
-    ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
+    ASSERT_TRUE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(params)));
     EXPECT_NE(Written().find("q q 200 0 0 100 394 1 cm " + Name(0) + "Q Q "), std::string::npos) << bytes;
     ASSERT_EQ(w->page.annotations.size(), 1u);
     const auto &link = w->page.annotations[0];
@@ -199,10 +201,10 @@ TEST_F(ImageDrawing, OneImageObjectForEveryDrawingOfTheSameFile)
     const std::string other = Jpeg("other.jpg", 30, 20);
     auto params = Picture(logo.c_str());
     for (int page = 0; page < 3; ++page)
-        ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
+        ASSERT_TRUE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(params)));
     EXPECT_EQ(w->xobjects.size(), 1u);
     auto second = Picture(other.c_str());
-    ASSERT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(second)));
+    ASSERT_TRUE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(second)));
     EXPECT_EQ(w->xobjects.size(), 2u);
     const std::string written = Written();
     std::size_t draws = 0;
@@ -222,10 +224,10 @@ TEST_F(ImageDrawing, PicturesOf14400PixelsAreSkipped)
     const std::string wide = Jpeg("wide.jpg", 14400, 10);
     const std::string tall = Jpeg("tall.jpg", 10, 14400);
     const std::string largest = Jpeg("largest.jpg", 14399, 14399);
-    EXPECT_FALSE(compose::DrawImageStamp(w, engine::PictureStampFrom(Picture(wide.c_str()))));
-    EXPECT_FALSE(compose::DrawImageStamp(w, engine::PictureStampFrom(Picture(tall.c_str()))));
+    EXPECT_FALSE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(Picture(wide.c_str()))));
+    EXPECT_FALSE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(Picture(tall.c_str()))));
     EXPECT_EQ(Written().find(" Do "), std::string::npos);
-    EXPECT_TRUE(compose::DrawImageStamp(w, engine::PictureStampFrom(Picture(largest.c_str()))));
+    EXPECT_TRUE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(Picture(largest.c_str()))));
 }
 
 TEST_F(ImageDrawing, SkippedStampsWriteNothing)
@@ -241,7 +243,7 @@ TEST_F(ImageDrawing, SkippedStampsWriteNothing)
     for (const auto &params : {Picture(bmp.c_str()), Picture(shortFile.c_str()), Picture(broken.c_str()),
                                Picture(missing.c_str()), Picture(nullptr)}) {
         SCOPED_TRACE(params.source ? params.source : "no source");
-        EXPECT_FALSE(compose::DrawImageStamp(w, engine::PictureStampFrom(params)));
+        EXPECT_FALSE(compose::DrawImageStamp(w, resources, engine::PictureStampFrom(params)));
     }
     const std::string written = Written();
     EXPECT_EQ(written.find("q "), std::string::npos) << written;

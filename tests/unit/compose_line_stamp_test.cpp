@@ -1,6 +1,7 @@
 // Line stamps: the length from the percentages, the path for each placement case,
 // and the operators written (colour, width, frame, the display turn of quarter-turned
 // pages, layer).
+#include "compose/document_resources.h"
 #include "compose/drawing.h"
 #include "compose/line_stamp.h"
 #include "stamper/stamp_job.h"
@@ -161,7 +162,7 @@ protected:
     // The first stream's data: the stamp's own stream.
     std::string Drawn(const engine::LineStampParams &params)
     {
-        EXPECT_TRUE(compose::DrawLineStamp(w, engine::LineStampFrom(params)));
+        EXPECT_TRUE(compose::DrawLineStamp(w, resources, engine::LineStampFrom(params)));
         writer::EndContentStream(w);
         writer::Flush(w);
         const std::size_t start = bytes.find("stream\r\n");
@@ -170,6 +171,7 @@ protected:
     }
     std::string bytes;
     writer::Writer *w = nullptr;
+    compose::DocumentResources resources;
 };
 
 TEST_F(LineDrawing, RedLineOfWidthTwo)
@@ -205,12 +207,12 @@ TEST_F(LineDrawing, UnderlayFlagsTheStampsStream)
     auto params = Line(-1, 1);
     params.layer = 1;
     const int first = writer::CurrentStreamIndex(w);
-    ASSERT_TRUE(compose::DrawLineStamp(w, engine::LineStampFrom(params)));
+    ASSERT_TRUE(compose::DrawLineStamp(w, resources, engine::LineStampFrom(params)));
     ASSERT_GT(w->page.streams.size(), static_cast<std::size_t>(first));
     EXPECT_TRUE(w->page.streams[static_cast<std::size_t>(first)].beforeExisting);
     params.layer = 0;
     const int second = writer::CurrentStreamIndex(w);
-    ASSERT_TRUE(compose::DrawLineStamp(w, engine::LineStampFrom(params)));
+    ASSERT_TRUE(compose::DrawLineStamp(w, resources, engine::LineStampFrom(params)));
     EXPECT_FALSE(w->page.streams[static_cast<std::size_t>(second)].beforeExisting);
 }
 

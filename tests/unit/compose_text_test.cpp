@@ -1,4 +1,5 @@
 // Text stamps: token replacement, line layout and alignment, the operator sequence.
+#include "compose/document_resources.h"
 #include "compose/dynamic_text.h"
 #include "compose/text_stamp.h"
 #include "fonts/font_objects.h"
@@ -80,6 +81,7 @@ TEST(DynamicText, ExpansionIsBounded)
 struct TextFixture : ::testing::Test {
     std::string out;
     writer::Writer *w = nullptr;
+    compose::DocumentResources resources;
     int font = -1;
     void SetUp() override
     {
@@ -90,7 +92,7 @@ struct TextFixture : ::testing::Test {
         w->compressLevel = 0;
         w->page.width = 600;
         w->page.height = 800;
-        font = fonts::FindStandardFont(w, "Helvetica", "host");
+        font = fonts::FindStandardFont(w, resources.fonts, "Helvetica", "host");
     }
     void TearDown() override { writer::DeleteWriter(w); }
     std::vector<std::string> Lines(const TextLayout &layout)
@@ -106,24 +108,24 @@ TEST_F(TextFixture, LayoutBreaks)
 {
     ASSERT_GE(font, 0);
     // Line feeds, and the block height the stamp reserves for them.
-    TextLayout two = LayoutText(w, font, 10, -1, -1, true, "Line 1\nLine 2");
+    TextLayout two = LayoutText(w, resources.fonts.table, font, 10, -1, -1, true, "Line 1\nLine 2");
     EXPECT_EQ(Lines(two), (std::vector<std::string>{"Line 1", "Line 2"}));
     // A box width breaks at the last space.
-    TextLayout boxed = LayoutText(w, font, 10, 60, -1, true, "alpha beta gamma delta");
+    TextLayout boxed = LayoutText(w, resources.fonts.table, font, 10, 60, -1, true, "alpha beta gamma delta");
     for (const auto &line : boxed.lines)
         EXPECT_LE(line.width, 60) << line.text;
     EXPECT_EQ(boxed.lines.front().text, "alpha beta");
     // A box height caps the lines.
-    TextLayout capped = LayoutText(w, font, 10, -1, 25, true, "1\n2\n3\n4");
+    TextLayout capped = LayoutText(w, resources.fonts.table, font, 10, -1, 25, true, "1\n2\n3\n4");
     EXPECT_EQ(capped.lines.size(), 2u);
     // A word wider than the page is cut where it stops fitting; the rest of it is lost.
     w->page.width = 100;
-    TextLayout cut = LayoutText(w, font, 20, -1, -1, true, "WWWWWWWWWWWWWW next");
+    TextLayout cut = LayoutText(w, resources.fonts.table, font, 20, -1, -1, true, "WWWWWWWWWWWWWW next");
     ASSERT_EQ(cut.lines.size(), 2u);
     EXPECT_LE(cut.lines[0].width, 98);
     EXPECT_EQ(cut.lines[1].text, "next");
     // Without word wrap the next line starts at the byte that did not fit.
-    TextLayout nowrap = LayoutText(w, font, 20, -1, -1, false, "WWWWWWWWWW");
+    TextLayout nowrap = LayoutText(w, resources.fonts.table, font, 20, -1, -1, false, "WWWWWWWWWW");
     std::string joined;
     for (const auto &line : nowrap.lines)
         joined += line.text;
@@ -133,14 +135,14 @@ TEST_F(TextFixture, LayoutBreaks)
 
 TEST_F(TextFixture, RightAlignmentPadsShortLines)
 {
-    TextLayout layout = LayoutText(w, font, 20, -1, -1, true, "A\nAAAA");
-    AlignLines(w, font, 20, layout.maxWidth, stamps::Alignment::Right, layout);
+    TextLayout layout = LayoutText(w, resources.fonts.table, font, 20, -1, -1, true, "A\nAAAA");
+    AlignLines(w, resources.fonts.table, font, 20, layout.maxWidth, stamps::Alignment::Right, layout);
     EXPECT_EQ(layout.lines[1].text, "AAAA");
     ASSERT_GT(layout.lines[0].text.size(), 1u);
     EXPECT_EQ(layout.lines[0].text.back(), 'A');
     EXPECT_EQ(layout.lines[0].text.find_first_not_of(' '), layout.lines[0].text.size() - 1);
-    TextLayout left = LayoutText(w, font, 20, -1, -1, true, "A\nAAAA");
-    AlignLines(w, font, 20, left.maxWidth, stamps::Alignment::Left, left);
+    TextLayout left = LayoutText(w, resources.fonts.table, font, 20, -1, -1, true, "A\nAAAA");
+    AlignLines(w, resources.fonts.table, font, 20, left.maxWidth, stamps::Alignment::Left, left);
     EXPECT_EQ(left.lines[0].text, "A");
 }
 
@@ -155,7 +157,7 @@ TEST_F(TextFixture, DrawingSequence)
     stamp.color = stamps::Color{255, 0, 0};
     stamp.wordWrap = true;
     stamp.placement.position = stamps::Distance{10, 10};
-    ASSERT_TRUE(DrawTextStamp(w, stamp));
+    ASSERT_TRUE(DrawTextStamp(w, resources, stamp));
     writer::EndContentStream(w);
     writer::Flush(w);
     const std::string name = "/F" + w->resourcePrefix + std::to_string(font);
@@ -168,7 +170,7 @@ TEST_F(TextFixture, DrawingSequence)
     writer::BeginContentStream(w);
     stamp.placement.rotation = 90;
     stamp.outline = true;
-    ASSERT_TRUE(DrawTextStamp(w, stamp));
+    ASSERT_TRUE(DrawTextStamp(w, resources, stamp));
     writer::EndContentStream(w);
     writer::Flush(w);
     std::size_t tr1 = out.find("1 Tr ");
@@ -187,7 +189,7 @@ TEST_F(TextFixture, UnknownFontSkipsTheStamp)
     stamps::TextStamp stamp;
     stamp.font = "A face name far longer than thirty-one bytes";
     stamp.text = "x";
-    EXPECT_FALSE(DrawTextStamp(w, stamp));
+    EXPECT_FALSE(DrawTextStamp(w, resources, stamp));
     writer::EndContentStream(w);
     writer::Flush(w);
     EXPECT_EQ(out.find("BT"), std::string::npos);

@@ -5,6 +5,7 @@
 #include "tests/support/test_files.h"
 #include "tests/unit/images_jpeg_bytes.h"
 #include "writer/file_handle.h"
+#include "writer/resources.h"
 #include "writer/writer.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,7 @@ TEST(ImagesJpeg, MalformedMarkersRefused)
 struct MemoryWriter {
     std::string bytes;
     writer::Writer *w;
+    images::ImageTable table;
     MemoryWriter()
     {
         w = writer::CreateWriter();
@@ -176,15 +178,15 @@ TEST(ImagesJpeg, ImageObjectCopiesTheDataFromStartOfImage)
         std::string jpeg = Jpeg(c.segments, Frame(0xC0, 8, 20, 30, c.components));
         testing_support::WriteFile(dir / "a.jpg", std::string(100, 'x') + jpeg);
         MemoryWriter out;
-        int index = OpenImageFile(out.w, "JPEG", (dir / "a.jpg").string(), "", 0);
+        int index = OpenImageFile(out.w, out.table, "JPEG", (dir / "a.jpg").string(), "", 0);
         ASSERT_EQ(index, 0);
-        EXPECT_EQ(ImageWidth(out.w, index), 30);
-        EXPECT_EQ(ImageHeight(out.w, index), 20);
+        EXPECT_EQ(ImageWidth(out.table, index), 30);
+        EXPECT_EQ(ImageHeight(out.table, index), 20);
         std::string expected = "1 0 obj  <<" + std::string(c.dictionary) + " stream\r\n" + jpeg +
                                "\rendstream endobj 2 0 obj " + std::to_string(jpeg.size()) + " endobj ";
         EXPECT_EQ(out.Written(), expected);
         ASSERT_EQ(out.w->xobjects.size(), 1u);
-        EXPECT_EQ(out.w->xobjects[0].objectId, 1);
+        EXPECT_EQ(writer::XObjectId(out.w, 0), 1);
     }
 }
 
@@ -195,10 +197,10 @@ TEST(ImagesJpeg, RefusedFileWritesNothing)
     testing_support::WriteFile(dir / "twelve.jpg", Jpeg("", Frame(0xC0, 12, 20, 30, 3)));
     MemoryWriter out;
     for (const char *name : {"deep.jpg", "twelve.jpg", "missing.jpg"})
-        EXPECT_EQ(OpenImageFile(out.w, "jpeg", (dir / name).string(), "", 0), -1) << name;
+        EXPECT_EQ(OpenImageFile(out.w, out.table, "jpeg", (dir / name).string(), "", 0), -1) << name;
     // A kind the loader does not know.
     testing_support::WriteFile(dir / "good.jpg", Jpeg("", kRgbFrame));
-    EXPECT_EQ(OpenImageFile(out.w, "bmp", (dir / "good.jpg").string(), "", 0), -1);
+    EXPECT_EQ(OpenImageFile(out.w, out.table, "bmp", (dir / "good.jpg").string(), "", 0), -1);
     EXPECT_EQ(out.Written(), "");
     EXPECT_TRUE(out.w->xobjects.empty());
     EXPECT_EQ(out.w->lastId, 0);

@@ -20,6 +20,7 @@ using namespace images_testing;
 struct MemoryWriter {
     std::string bytes;
     writer::Writer *w;
+    ImageTable table;
     MemoryWriter()
     {
         w = writer::CreateWriter();
@@ -52,25 +53,25 @@ protected:
 TEST_F(ImagesTable, SlotsStartAt128DoubleWhenFullAndAreReused)
 {
     for (int i = 0; i < 129; ++i)
-        ASSERT_EQ(OpenImageFile(out.w, "jpeg", logo, "", 0), i);
-    EXPECT_EQ(TableOf(out.w).Capacity(), 256u);
+        ASSERT_EQ(OpenImageFile(out.w, out.table, "jpeg", logo, "", 0), i);
+    EXPECT_EQ(out.table.Capacity(), 256u);
     EXPECT_EQ(out.w->xobjects.size(), 129u);
 
-    CloseImage(out.w, 5);
-    CloseImage(out.w, 7);
-    EXPECT_EQ(ImageWidth(out.w, 5), 0);
+    CloseImage(out.table, 5);
+    CloseImage(out.table, 7);
+    EXPECT_EQ(ImageWidth(out.table, 5), 0);
     // The first free slot is taken; the closed image's XObject entry stays.
-    EXPECT_EQ(OpenImageFile(out.w, "jpeg", other, "", 0), 5);
-    EXPECT_EQ(ImageWidth(out.w, 5), 7);
-    EXPECT_EQ(ImageHeight(out.w, 5), 5);
+    EXPECT_EQ(OpenImageFile(out.w, out.table, "jpeg", other, "", 0), 5);
+    EXPECT_EQ(ImageWidth(out.table, 5), 7);
+    EXPECT_EQ(ImageHeight(out.table, 5), 5);
     EXPECT_EQ(out.w->xobjects.size(), 130u);
-    EXPECT_EQ(out.w->xobjects[4].imageSlot, 4);
+    EXPECT_EQ(FindImage(out.table, 4)->xobjectIndex, 4);
 }
 
 TEST_F(ImagesTable, CloseRestoresTheDefaults)
 {
-    int index = OpenImageFile(out.w, "jpeg", logo, "", 0);
-    ImageRecord &r = *TableOf(out.w).At(index);
+    int index = OpenImageFile(out.w, out.table, "jpeg", logo, "", 0);
+    ImageRecord &r = *out.table.At(index);
     r.invert = true;
     r.hasTransparentColor = true;
     r.predictor = 15;
@@ -78,8 +79,8 @@ TEST_F(ImagesTable, CloseRestoresTheDefaults)
     r.paletteSize = 4;
     r.paletteObjectId = 9;
     r.resolutionX = 72;
-    CloseImage(out.w, index);
-    const ImageRecord &d = *TableOf(out.w).At(index);
+    CloseImage(out.table, index);
+    const ImageRecord &d = *out.table.At(index);
     EXPECT_FALSE(d.inUse);
     EXPECT_TRUE(d.name.empty());
     EXPECT_EQ(d.filter, kFilterNone);
@@ -97,27 +98,27 @@ TEST_F(ImagesTable, CloseRestoresTheDefaults)
 
 TEST_F(ImagesTable, WrittenImagesAreReusedWithinTheDocument)
 {
-    int first = OpenImageOnce(out.w, "jpeg", logo, "", 0);
+    int first = OpenImageOnce(out.w, out.table, "jpeg", logo, "", 0);
     ASSERT_GE(first, 0);
-    CloseImage(out.w, first);
+    CloseImage(out.table, first);
     std::size_t size = out.Written().size();
     // The same file again (kind compared without case): a slot describing the same object.
-    int again = OpenImageOnce(out.w, "JPEG", logo, "", 0);
+    int again = OpenImageOnce(out.w, out.table, "JPEG", logo, "", 0);
     ASSERT_GE(again, 0);
     EXPECT_EQ(out.Written().size(), size);
-    EXPECT_EQ(FindImage(out.w, again)->xobjectIndex, 0);
-    EXPECT_EQ(ImageWidth(out.w, again), 30);
-    EXPECT_EQ(ImageHeight(out.w, again), 20);
-    CloseImage(out.w, again);
+    EXPECT_EQ(FindImage(out.table, again)->xobjectIndex, 0);
+    EXPECT_EQ(ImageWidth(out.table, again), 30);
+    EXPECT_EQ(ImageHeight(out.table, again), 20);
+    CloseImage(out.table, again);
 
     // Another file, another kind of loading, or OpenImageFile itself: a new object.
-    EXPECT_EQ(FindImage(out.w, OpenImageOnce(out.w, "jpeg", other, "", 0))->xobjectIndex, 1);
-    EXPECT_EQ(ReuseWrittenImage(out.w, "jpeg", logo, "page", 1), -1);
-    EXPECT_EQ(FindImage(out.w, OpenImageFile(out.w, "jpeg", logo, "", 0))->xobjectIndex, 2);
+    EXPECT_EQ(FindImage(out.table, OpenImageOnce(out.w, out.table, "jpeg", other, "", 0))->xobjectIndex, 1);
+    EXPECT_EQ(ReuseWrittenImage(out.w, out.table, "jpeg", logo, "page", 1), -1);
+    EXPECT_EQ(FindImage(out.table, OpenImageFile(out.w, out.table, "jpeg", logo, "", 0))->xobjectIndex, 2);
 
     // A writer reset for the next document has no objects to share.
     writer::ResetWriter(out.w);
-    EXPECT_EQ(ReuseWrittenImage(out.w, "jpeg", logo, "", 0), -1);
+    EXPECT_EQ(ReuseWrittenImage(out.w, out.table, "jpeg", logo, "", 0), -1);
 }
 
 // The drawing operators, with compression off so that the stream can be read.
@@ -131,7 +132,7 @@ protected:
     // An image in use of `strips` strips of `rowsPerStrip` rows, with its XObject entries.
     int Image(float width, float height, int strips, int rowsPerStrip, int colorSpace)
     {
-        ImageTable &table = TableOf(out.w);
+        ImageTable &table = out.table;
         int index = table.FirstFreeSlot();
         ImageRecord &r = *table.At(index);
         r.inUse = true;
@@ -141,7 +142,7 @@ protected:
         r.rowsPerStrip = rowsPerStrip;
         r.colorSpace = colorSpace;
         for (int i = 0; i < strips; ++i) {
-            int entry = writer::AddXObject(out.w, writer::NewObjectId(out.w), index);
+            int entry = writer::RegisterXObject(out.w, writer::NewObjectId(out.w));
             if (i == 0)
                 r.xobjectIndex = entry;
         }
@@ -163,11 +164,12 @@ protected:
 TEST_F(ImagesPlace, StripsAreDrawnOneAboveTheOther)
 {
     int index = Image(70, 46, 3, 16, kDeviceRgb);
-    compose::PlaceImage(out.w, index, 10, 20, 1);
+    compose::PlaceImage(out.w, out.table, index, 10, 20, 1);
     EXPECT_EQ(Stream(), "q 70 0 0 16 10 50 cm /I" + prefix + "0 Do Q q 70 0 0 16 10 34 cm /I" + prefix +
                             "1 Do Q q 70 0 0 14 10 20 cm /I" + prefix + "2 Do Q ");
+    const auto &used = out.w->pageResources[static_cast<std::size_t>(writer::ResourceFamily::XObject)];
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(out.w->xobjects[std::size_t(i)].flags & writer::kXObjectUsedOnPage);
+        EXPECT_EQ(used.count(i), 1u) << i;
     EXPECT_EQ(out.w->page.procSets, writer::kProcImageC);
 }
 
@@ -176,7 +178,7 @@ TEST_F(ImagesPlace, ScaleAndTextObject)
     int index = Image(70, 46, 1, 0, kIndexed);
     writer::BeginContentStream(out.w);
     compose::BeginTextObject(out.w);
-    compose::PlaceImage(out.w, index, 5, 6, 2);
+    compose::PlaceImage(out.w, out.table, index, 5, 6, 2);
     EXPECT_EQ(Stream(), "BT ET q 140 0 0 92 5 6 cm /I" + prefix + "0 Do Q ");
     EXPECT_EQ(out.w->page.procSets, writer::kProcImageI);
 }
@@ -184,8 +186,8 @@ TEST_F(ImagesPlace, ScaleAndTextObject)
 TEST_F(ImagesPlace, NothingForAnEmptyOrUnknownImage)
 {
     int flat = Image(70, 0, 1, 0, kDeviceGray);
-    compose::PlaceImage(out.w, flat, 0, 0, 1);
-    compose::PlaceImage(out.w, 77, 0, 0, 1);
+    compose::PlaceImage(out.w, out.table, flat, 0, 0, 1);
+    compose::PlaceImage(out.w, out.table, 77, 0, 0, 1);
     EXPECT_EQ(out.Written(), "");
     EXPECT_EQ(out.w->page.procSets, 0);
 }
