@@ -2,31 +2,21 @@
 
 #include "compose/document_resources.h"
 #include "engine/poppler_globals.h"
-#include "engine/result_check.h"
 #include "engine/session.h"
 #include "engine/stamping_pass.h"
 #include "engine/written_result.h"
 #include "platform/core_dumps.h"
 #include "platform/opened_file.h"
-#include "writer/earlier_encryption.h"
 #include "writer/encryption.h"
 #include "writer/interrupted_update.h"
+#include "writer/result_check.h"
 #include "writer/save.h"
-#include "writer/source_bytes.h"
 #include "writer/source_document.h"
-#include "writer/source_stream.h"
+#include "writer/source_opening.h"
+#include "writer/source_queries.h"
 #include "writer/writer.h"
 
-#include <ErrorCodes.h>
-#include <Object.h>
-#include <PDFDoc.h>
-#include <Page.h>
-#include <Stream.h>
-#include <XRef.h>
-
 #include <cerrno>
-#include <cmath>
-#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,13 +34,6 @@ void Forget(std::optional<std::string> &secret)
             bytes[i] = 0;
         secret.reset();
     }
-}
-
-std::optional<GooString> PasswordFor(const std::optional<std::string> &password)
-{
-    if (!password)
-        return std::nullopt;
-    return GooString(password->c_str());
 }
 
 ErrorKind KindOf(platform::OpenProblem problem)
@@ -73,41 +56,6 @@ ErrorKind KindOf(platform::OpenProblem problem)
     return ErrorKind::Read;
 }
 
-// Why poppler could not open the document.
-Error NotOpened(int popplerError, writer::SourceBytes &bytes)
-{
-    if (popplerError != errEncrypted) {
-        // Readers look for the header in the first kilobyte.
-        std::string head(1024, '\0');
-        head.resize(bytes.Read(0, head.data(), head.size()));
-        if (head.find("%PDF-") == std::string::npos)
-            return Error{ErrorKind::NotPdf, "it is not a PDF document: it does not begin with a PDF header"};
-    }
-    switch (popplerError) {
-    case errEncrypted:
-        return Error{ErrorKind::NeedsPassword, "it needs a password, or the one given is wrong"};
-    case errOpenFile:
-    case errFileIO:
-        return Error{ErrorKind::Read, "it cannot be read"};
-    case errBadCatalog:
-        return Error{ErrorKind::Damaged,
-                     "it is not a PDF document that can be read: its catalog is missing or broken"};
-    case errDamaged:
-        return Error{ErrorKind::Damaged, "it is not a PDF document that can be read: it is damaged beyond repair"};
-    default:
-        return Error{ErrorKind::Damaged,
-                     "it is not a PDF document that can be read (reader error " + std::to_string(popplerError) + ")"};
-    }
-}
-
-std::unique_ptr<PDFDoc> ReadDocument(writer::SourceDocument &source, const Passwords &passwords)
-{
-    auto *stream = new writer::SourceStream(source.bytes, 0, true, source.bytes->length(), Object(objNull));
-    writer::SourceDocument *raw = &source;
-    return std::make_unique<PDFDoc>(stream, PasswordFor(passwords.owner), PasswordFor(passwords.user), nullptr,
-                                    [raw] { raw->xrefReconstructed = true; });
-}
-
 // Reads the appended update back and compares it with the document as it was; on a fault cuts
 // it off again.
 Status CheckAppendedUpdate(Session &session, const std::vector<int> &stampedPages, int firstNewObject,
@@ -120,14 +68,13 @@ Status CheckAppendedUpdate(Session &session, const std::vector<int> &stampedPage
     if (fstat(reader.descriptor, &st) != 0)
         return Error::FromErrno(ErrorKind::Check, "the stamped document cannot be read back", "fstat");
     const Session &original = session.checkReference ? *session.checkReference : session;
-    ResultExpectation expected;
-    expected.reference = original.reader ? original.reader->doc.get() : nullptr;
-    expected.referenceBytes = original.reader ? original.reader->bytes : nullptr;
+    writer::ResultExpectation expected;
+    expected.reference = original.reader.get();
     expected.stampedPages = stampedPages;
     expected.firstNewObject = firstNewObject;
     expected.ownerPassword = session.passwords.owner;
     expected.userPassword = session.passwords.user;
-    auto fault = CheckWrittenResult(reader.descriptor, st.st_size, expected);
+    auto fault = writer::CheckWrittenResult(reader.descriptor, st.st_size, expected);
     if (!fault)
         return {};
     std::string message = "the stamped result failed its check: " + *fault;
@@ -230,56 +177,12 @@ Result<Document> Document::Open(std::shared_ptr<platform::OpenedFile> file, cons
     if (passwords.owner || passwords.user)
         platform::KeepSecretsOutOfCoreDumps();
 
-    auto source = std::make_unique<writer::SourceDocument>();
-    source->path = file->path().string();
     const bool stamping = options.access == Access::Stamp;
-    source->descriptor = fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (source->descriptor < 0)
-        return Error::FromErrno(ErrorKind::Read, "no file handle is left", "fcntl");
-    source->writable = stamping;
-    source->file = std::move(file);
-    struct stat st {};
-    if (fstat(source->descriptor, &st) != 0)
-        return Error::FromErrno(ErrorKind::Read, "it cannot be examined", "fstat");
-    if (!S_ISREG(st.st_mode))
-        return Error{ErrorKind::Unsupported, "it is not a regular file"};
-    // A file marked read-only is left alone, even by a user whom the system would let write it.
-    if (stamping && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return Error{ErrorKind::Access, "it is read-only"};
-    source->originalLength = st.st_size;
-    // What an interrupted run of ours appended and did not finish is no part of the document.
-    if (stamping) {
-        const std::int64_t cut = writer::CutOffUnfinishedUpdate(source->descriptor);
-        if (cut < 0)
-            return Error{ErrorKind::Write, "the unfinished update of an interrupted run cannot be cut off"};
-        session->cutOffBytes = cut;
-        source->originalLength -= cut;
-    } else if (auto start = writer::FindUnfinishedUpdate(source->descriptor, source->originalLength)) {
-        session->cutOffBytes = source->originalLength - *start;
-        source->originalLength = *start;
-    }
-
-    // poppler reads through a view limited to the original bytes, on its own handle, so what the
-    // update appends can never change what it reads.
-    const int readDescriptor = dup(source->descriptor);
-    if (readDescriptor < 0)
-        return Error::FromErrno(ErrorKind::Read, "no file handle is left", "dup");
-    source->bytes = std::make_shared<writer::SourceBytes>(readDescriptor, source->originalLength);
-    source->doc = ReadDocument(*source, session->passwords);
-    if (!source->doc->isOk())
-        return NotOpened(source->doc->getErrorCode(), *source->bytes);
-    // Encryption that only an earlier revision names: read as the producer meant it.
-    if (auto section = writer::SectionNamingEarlierEncryption(source->descriptor, source->originalLength,
-                                                              source->doc->getXRef())) {
-        source->doc.reset();
-        source->xrefReconstructed = false;
-        source->bytes->AddVirtualSection(std::move(*section));
-        source->doc = ReadDocument(*source, session->passwords);
-        if (!source->doc->isOk())
-            return NotOpened(source->doc->getErrorCode(), *source->bytes);
-    }
-    if (source->doc->getNumPages() <= 0)
-        return Error{ErrorKind::Damaged, "it has no pages"};
+    auto opened = writer::OpenSource(std::move(file), {passwords.owner, passwords.user}, stamping);
+    if (!opened)
+        return std::move(opened).error();
+    session->cutOffBytes = opened->cutOffBytes;
+    std::unique_ptr<writer::SourceDocument> source = std::move(opened->source);
 
     std::string problem;
     session->UseWriter(WriterPointer(writer::OpenForUpdate(*source, !stamping, nullptr, &problem)));
@@ -318,56 +221,35 @@ Result<Document> Document::CreateIn(int folderDescriptor, const std::string &nam
     return Document(std::move(session));
 }
 
-int Document::PageCount() const
-{
-    if (!session_->IsOpened() || !session_->reader->doc)
-        return 0;
-    return session_->reader->doc->getNumPages();
-}
+int Document::PageCount() const { return session_->IsOpened() ? writer::SourcePageCount(*session_->reader) : 0; }
 
 std::optional<PageShape> Document::Shape(int page) const
 {
-    if (page < 1 || page > PageCount())
+    if (!session_->IsOpened())
         return std::nullopt;
-    Page *p = session_->reader->doc->getPage(page);
-    if (!p)
+    const auto shape = writer::PageShapeOf(*session_->reader, page);
+    if (!shape)
         return std::nullopt;
-    const PDFRectangle *box = p->getCropBox(); // the media box when the page has no crop box
-    return PageShape{std::fabs(box->x2 - box->x1), std::fabs(box->y2 - box->y1), p->getRotate()};
+    return PageShape{shape->width, shape->height, shape->rotation};
 }
 
 EncryptionKind Document::Encryption() const
 {
-    if (!session_->IsOpened() || !session_->reader->doc)
+    if (!session_->IsOpened())
         return EncryptionKind::None;
-    XRef *xref = session_->reader->doc->getXRef();
-    if (!xref || !xref->isEncrypted())
+    switch (writer::EncryptionOf(*session_->reader)) {
+    case writer::SourceEncryption::None:
         return EncryptionKind::None;
-    unsigned char *key = nullptr;
-    CryptAlgorithm algorithm = cryptNone;
-    int keyLength = 0;
-    xref->getEncryptionParameters(&key, &algorithm, &keyLength);
-    switch (algorithm) {
-    case cryptRC4: {
-        Object *trailer = xref->getTrailerDict();
-        int v = 0;
-        if (trailer && trailer->isDict()) {
-            Object encrypt = trailer->dictLookup("Encrypt");
-            if (encrypt.isDict()) {
-                Object version = encrypt.dictLookup("V");
-                if (version.isInt())
-                    v = version.getInt();
-            }
-        }
-        return v == 1 ? EncryptionKind::Rc4Short : EncryptionKind::Rc4;
-    }
-    case cryptAES:
+    case writer::SourceEncryption::Rc4Short:
+        return EncryptionKind::Rc4Short;
+    case writer::SourceEncryption::Rc4:
+        return EncryptionKind::Rc4;
+    case writer::SourceEncryption::Aes128:
         return EncryptionKind::Aes128;
-    case cryptAES256:
+    case writer::SourceEncryption::Aes256:
         return EncryptionKind::Aes256;
-    default:
-        return EncryptionKind::None;
     }
+    return EncryptionKind::None;
 }
 
 bool Document::StampedBefore() const
@@ -409,11 +291,11 @@ Status Document::ImportPage(const Document &source, int page, const ImportOption
     return ImportPageFrom(*session_, *source.session_, page, options);
 }
 
-Status Document::CopyEncryption(const Document &source, bool fresh)
+Status Document::CopyEncryption(const Document &source, bool takeKind)
 {
-    if (!session_->writer || !source.session_->IsOpened() || !source.session_->reader->doc)
+    if (!session_->writer || !source.session_->IsOpened())
         return Error{ErrorKind::Invalid, "there is no encryption to copy"};
-    writer::CopyEncryption(session_->writer.get(), source.session_->reader->doc.get(), fresh);
+    writer::CopySourceEncryption(session_->writer.get(), *source.session_->reader, takeKind);
     return {};
 }
 
@@ -471,7 +353,7 @@ Status Document::Commit()
         if (s.reader->replacement.folder) {
             if (result) {
                 // poppler's view of the old file goes first; the exchange then replaces it.
-                s.reader->doc.reset();
+                writer::CloseReader(*s.reader);
                 std::string reason;
                 s.written = s.reader->file ? ReplaceDocument(*s.reader->file, std::move(s.reader->replacement), &reason)
                                            : nullptr;

@@ -136,9 +136,9 @@ public:
     Result<StampReport> AddPage(const stamps::Job &job, PageSize size, int position);
     // Adds page `page` of `source` as the next page of this new document.
     Status ImportPage(const Document &source, int page, const ImportOptions &options);
-    // A new document takes over the encryption of `source`: its dictionary and key, or (fresh)
-    // the same method with a new key.
-    Status CopyEncryption(const Document &source, bool fresh);
+    // A new document encrypted like `source`: the same key, so its passwords open it (with
+    // takeKind, or when no kind is set yet, its kind too).
+    Status CopyEncryption(const Document &source, bool takeKind);
     // Encrypts a new document with the standard handler (the Parts' method numbers); nothing
     // given switches encryption off.
     Status SetEncryption(int method, int permissions, int keyLength, std::string_view ownerPassword,

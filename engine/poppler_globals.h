@@ -1,4 +1,4 @@
-// poppler's process-wide parameters live while at least one Stamper does.
+// The reader's process-wide parameters live while at least one document (or scope) holds them.
 #pragma once
 
 namespace engine {

@@ -4,13 +4,9 @@
 #include "engine/stamping_pass.h"
 #include "platform/opened_file.h"
 #include "platform/private_folder.h"
-#include "writer/document_info_writer.h"
-#include "writer/encryption.h"
-#include "writer/import.h"
 #include "writer/source_document.h"
+#include "writer/source_queries.h"
 #include "writer/writer.h"
-
-#include <PDFDoc.h>
 
 namespace engine {
 
@@ -51,15 +47,14 @@ Result<Document> RebuildBeside(Session &source)
             return Because("the rebuilt document cannot be created beside it", created.error());
         Document &copy = *created;
         Session &target = copy.session();
-        writer::CopyEncryption(target.writer.get(), reader->doc.get(), false);
-        const int pages = reader->doc->getNumPages();
+        writer::CopySourceEncryption(target.writer.get(), *reader, false);
+        const int pages = writer::SourcePageCount(*reader);
         for (int i = 1; i <= pages; ++i) {
             Status imported = ImportPageFrom(target, source, i, ImportOptions::Everything());
             if (!imported)
                 return Because("the document cannot be rebuilt", imported.error());
         }
-        writer::ImportCatalog(target.writer.get());
-        writer::ReadSourceInfo(target.writer.get(), reader->doc.get(), true);
+        writer::CopySourceCatalogAndInfo(target.writer.get(), *reader);
         Status written = copy.Commit(); // an incomplete new file is removed by its commit
         if (!written)
             return Because("the rebuilt document could not be written", written.error());

@@ -1,19 +1,15 @@
 #include "engine/stamping_pass.h"
 
 #include "engine/content_stack.h"
-#include "engine/page_content.h"
 #include "engine/rebuild.h"
 #include "engine/session.h"
 #include "engine/stamp_drawing.h"
 #include "writer/content_stream.h"
-#include "writer/import.h"
+#include "writer/page_content.h"
 #include "writer/page_update.h"
 #include "writer/source_document.h"
+#include "writer/source_queries.h"
 #include "writer/writer.h"
-
-#include <Catalog.h>
-#include <Object.h>
-#include <PDFDoc.h>
 
 #include <algorithm>
 
@@ -51,8 +47,7 @@ void WriteLevels(writer::Writer *w, const char *op, int count, bool underlay)
 // overlay stamps in with it: it is drawn from a form of its own instead, which ends it.
 void PreparePageContent(writer::Writer *w, writer::SourceDocument &source)
 {
-    const Ref page{static_cast<int>(w->page.objectNumber), w->page.objectGeneration};
-    PageContent content = ReadPageContent(source, page);
+    writer::PageContent content = writer::ReadPageContent(source, w->page.objectNumber, w->page.objectGeneration);
     if (!content.complete)
         return; // larger than any page's content should be: left as it is
     const ContentScan scan = ScanContent(content.data);
@@ -91,7 +86,7 @@ Result<StampReport> StampDocument(Session &session, const stamps::Job &job, cons
                                   const BatesNumbering &bates)
 {
     session.pages = pages;
-    session.pages.resize(static_cast<std::size_t>(session.reader->doc->getNumPages()), 0);
+    session.pages.resize(static_cast<std::size_t>(writer::SourcePageCount(*session.reader)), 0);
     writer::Writer *w = session.writer.get();
     w->bates.documentOffset = bates.documentOffset;
     w->bates.start = bates.start;
@@ -140,19 +135,13 @@ Result<StampReport> AddPageTo(Session &session, const stamps::Job &job, PageSize
 Status ImportPageFrom(Session &target, const Session &source, int page, const ImportOptions &options)
 {
     writer::Writer *w = target.writer.get();
-    if (!writer::IsValid(w) || !source.IsOpened() || !source.reader->doc)
+    if (!writer::IsValid(w) || !source.IsOpened())
         return Error{ErrorKind::Invalid, "there is no page to import"};
-    PDFDoc *doc = source.reader->doc.get();
-    const int version = doc->getPDFMajorVersion() * 10 + doc->getPDFMinorVersion();
-    if (version > w->version)
-        w->version = version;
+    if (page < 1 || page > writer::SourcePageCount(*source.reader))
+        return Error{ErrorKind::Invalid, "the document has no page " + std::to_string(page)};
     w->importOptions = {options.outlines, options.threads,           options.forms,      options.metadata,
                         options.viewerPreferences, options.structure, options.annotations};
-    writer::RegisterImportSource(w, doc, source.reader->path, options.freshMap);
-    const Ref *pageRef = page >= 1 && page <= doc->getNumPages() ? doc->getCatalog()->getPageRef(page) : nullptr;
-    if (!pageRef)
-        return Error{ErrorKind::Invalid, "the document has no page " + std::to_string(page)};
-    if (!writer::ImportPage(w, *pageRef))
+    if (!writer::ImportSourcePage(w, *source.reader, page, options.freshMap))
         return Error{ErrorKind::Damaged, "page " + std::to_string(page) + " cannot be copied"};
     return {};
 }

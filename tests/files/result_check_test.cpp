@@ -1,7 +1,7 @@
 // Every written result is read back before it counts as stamped. A result that
 // differs from its document is named by what differs, and the stamper cuts the
 // update off again so that the file is exactly what it was.
-#include "engine/result_check.h"
+#include "writer/result_check.h"
 #include "engine/document.h"
 #include "engine/session.h"
 #include "stamper/stamper.h"
@@ -107,12 +107,11 @@ TEST_P(ResultCheck, NamesWhatDiffers)
     ASSERT_TRUE(reference) << reference.error().message;
     const int descriptor = open((dir / "result.pdf").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
-    engine::ResultExpectation expected;
-    expected.reference = reference->session().reader->doc.get();
-    expected.referenceBytes = reference->session().reader->bytes;
+    writer::ResultExpectation expected;
+    expected.reference = reference->session().reader.get();
     expected.stampedPages = {1};
     expected.firstNewObject = 6;
-    const auto answer = engine::CheckWrittenResult(descriptor, static_cast<std::int64_t>(ReadFile(dir / "result.pdf").size()),
+    const auto answer = writer::CheckWrittenResult(descriptor, static_cast<std::int64_t>(ReadFile(dir / "result.pdf").size()),
                                                    expected);
     close(descriptor);
     if (fault.expected.empty()) {

@@ -1,4 +1,4 @@
-#include "engine/result_check.h"
+#include "writer/result_check.h"
 
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <unistd.h>
 
-namespace engine {
+namespace writer {
 
 namespace {
 
@@ -24,11 +24,11 @@ namespace {
 // more than any stamp writes.
 constexpr std::size_t kMaxScannedBytes = 4u << 20;
 
-std::unique_ptr<PDFDoc> OpenView(std::shared_ptr<writer::SourceBytes> bytes, std::int64_t length,
+std::unique_ptr<PDFDoc> OpenView(std::shared_ptr<SourceBytes> bytes, std::int64_t length,
                                  const std::optional<std::string> &owner, const std::optional<std::string> &user,
                                  bool *reconstructed)
 {
-    auto *stream = new writer::SourceStream(std::move(bytes), 0, true, length, Object(objNull));
+    auto *stream = new SourceStream(std::move(bytes), 0, true, length, Object(objNull));
     std::optional<GooString> ownerPassword, userPassword;
     if (owner)
         ownerPassword = GooString(owner->c_str());
@@ -59,7 +59,7 @@ std::string BoxText(const PDFRectangle *box)
 std::string Page(int number) { return "page " + std::to_string(number); }
 
 // Whether opening the document with no password at all is refused.
-bool NeedsPassword(std::shared_ptr<writer::SourceBytes> bytes, std::int64_t length)
+bool NeedsPassword(std::shared_ptr<SourceBytes> bytes, std::int64_t length)
 {
     bool reconstructed = false;
     auto doc = OpenView(std::move(bytes), length, std::nullopt, std::nullopt, &reconstructed);
@@ -190,7 +190,7 @@ std::optional<std::string> CheckStampedPage(PDFDoc &doc, int number, int firstNe
     const Ref *ref = doc.getCatalog()->getPageRef(number);
     if (!page || !ref)
         return Page(number) + " cannot be read back";
-    Object pageObject = writer::FetchChecked(xref, *ref);
+    Object pageObject = FetchChecked(xref, *ref);
     if (!pageObject.isDict())
         return Page(number) + " cannot be read back";
     std::vector<Ref> ours;
@@ -209,7 +209,7 @@ std::optional<std::string> CheckStampedPage(PDFDoc &doc, int number, int firstNe
     if (ours.empty())
         return "the stamps of " + Page(number) + " are not part of its content";
     for (const Ref &stream : ours) {
-        Object object = writer::FetchChecked(xref, stream);
+        Object object = FetchChecked(xref, stream);
         if (!object.isStream())
             return "a content stream of " + Page(number) + " cannot be read back";
         for (const NamedResource &resource : NamedResources(StreamText(object))) {
@@ -224,13 +224,13 @@ std::optional<std::string> CheckStampedPage(PDFDoc &doc, int number, int firstNe
 
 std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t length, const ResultExpectation &expected)
 {
-    PDFDoc *reference = expected.reference;
+    PDFDoc *reference = expected.reference ? expected.reference->doc.get() : nullptr;
     if (!reference || !reference->isOk())
         return "the document it came from is no longer open";
     const int copy = dup(descriptor);
     if (copy < 0)
         return "the written file cannot be opened again";
-    auto bytes = std::make_shared<writer::SourceBytes>(copy, length);
+    auto bytes = std::make_shared<SourceBytes>(copy, length);
     bool reconstructed = false;
     auto result = OpenView(bytes, length, expected.ownerPassword, expected.userPassword, &reconstructed);
     if (!result->isOk())
@@ -259,8 +259,9 @@ std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t lengt
     if (referenceAlgorithm != resultAlgorithm || referenceKey != resultKey)
         return referenceAlgorithm == cryptNone ? "the written file is encrypted"
                                                : "the written file lost its encryption or its key";
-    if (referenceAlgorithm != cryptNone && expected.referenceBytes &&
-        NeedsPassword(expected.referenceBytes, expected.referenceBytes->length()) != NeedsPassword(bytes, length))
+    const std::shared_ptr<SourceBytes> &referenceBytes = expected.reference->bytes;
+    if (referenceAlgorithm != cryptNone && referenceBytes &&
+        NeedsPassword(referenceBytes, referenceBytes->length()) != NeedsPassword(bytes, length))
         return "the written file no longer asks for the password it asked for";
 
     for (int i = 1; i <= pages; ++i) {
@@ -290,4 +291,4 @@ std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t lengt
     return std::nullopt;
 }
 
-} // namespace engine
+} // namespace writer

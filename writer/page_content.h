@@ -4,13 +4,9 @@
 
 #include <string>
 
-struct Ref;
-
 namespace writer {
-struct SourceDocument;
-}
 
-namespace engine {
+struct SourceDocument;
 
 struct PageContent {
     std::string data;      // every stream decoded, each followed by a line end
@@ -20,6 +16,6 @@ struct PageContent {
 
 // The content of page object `page`: a stream, or an array of streams, each given directly or
 // by reference. A damaged stream contributes what poppler decodes of it.
-PageContent ReadPageContent(writer::SourceDocument &source, const Ref &page);
+PageContent ReadPageContent(SourceDocument &source, long pageNumber, int pageGeneration);
 
-} // namespace engine
+} // namespace writer

@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
-class PDFDoc;
-
 namespace writer {
-class SourceBytes;
-}
 
-namespace engine {
+struct SourceDocument;
 
 struct ResultExpectation {
-    // The document as it was: page count, page boxes and rotation, encryption.
-    PDFDoc *reference = nullptr;
-    // The bytes of the reference, to learn whether it needs a password to open.
-    std::shared_ptr<writer::SourceBytes> referenceBytes;
+    // The document as it was: page count, page boxes and rotation, encryption, and whether it
+    // needs a password to open.
+    const SourceDocument *reference = nullptr;
     // Pages (1-based) that must show the update's own content.
     std::vector<int> stampedPages;
     // Object numbers from here on were written by the update.
@@ -33,4 +28,4 @@ struct ResultExpectation {
 // checks them against `expected`. Nothing when the result is sound, else what is wrong.
 std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t length, const ResultExpectation &expected);
 
-} // namespace engine
+} // namespace writer

@@ -1,4 +1,4 @@
-#include "engine/page_content.h"
+#include "writer/page_content.h"
 
 #include "writer/plain_stream.h"
 #include "writer/source_document.h"
@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-namespace engine {
+namespace writer {
 
 namespace {
 
@@ -139,19 +139,19 @@ void AppendDecoded(Object &object, PageContent &content)
 }
 
 // Appends the content stream `ref` (or, through an array, the streams it lists).
-void AppendStream(writer::SourceDocument &source, const Ref &ref, PageContent &content, int depth = 0)
+void AppendStream(SourceDocument &source, const Ref &ref, PageContent &content, int depth = 0)
 {
-    switch (writer::AppendPlainStreamData(source, ref, content.data, kMaxContentBytes)) {
-    case writer::PlainStreamResult::Appended:
+    switch (AppendPlainStreamData(source, ref, content.data, kMaxContentBytes)) {
+    case PlainStreamResult::Appended:
         content.data += '\n';
         return;
-    case writer::PlainStreamResult::TooLarge:
+    case PlainStreamResult::TooLarge:
         content.complete = false;
         return;
-    case writer::PlainStreamResult::NotPlain:
+    case PlainStreamResult::NotPlain:
         break;
     }
-    Object object = writer::FetchChecked(source.xref(), ref);
+    Object object = FetchChecked(source.xref(), ref);
     if (object.isArray() && depth == 0) {
         // /Contents given by reference to an array of streams.
         const int count = std::min(object.arrayGetLength(), kMaxContentStreams);
@@ -167,12 +167,12 @@ void AppendStream(writer::SourceDocument &source, const Ref &ref, PageContent &c
 
 } // namespace
 
-PageContent ReadPageContent(writer::SourceDocument &source, const Ref &page)
+PageContent ReadPageContent(SourceDocument &source, long pageNumber, int pageGeneration)
 {
     PageContent content;
     if (!source.xref())
         return content;
-    const Object &dictionary = source.PageObject(page);
+    const Object &dictionary = source.PageObject(Ref{static_cast<int>(pageNumber), pageGeneration});
     if (!dictionary.isDict())
         return content;
     // A stream, or an array of streams, either of them given by reference.
@@ -190,4 +190,4 @@ PageContent ReadPageContent(writer::SourceDocument &source, const Ref &page)
     return content;
 }
 
-} // namespace engine
+} // namespace writer
