@@ -15,7 +15,7 @@
 #include "writer/save.h"
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
-#include "writer/source_stream.h"
+#include "writer/source_view.h"
 #include "writer/writer.h"
 
 #include <Catalog.h>
@@ -47,13 +47,6 @@ void Forget(std::optional<std::string> &secret)
             bytes[i] = 0;
         secret.reset();
     }
-}
-
-std::optional<GooString> PasswordFor(const std::optional<std::string> &password)
-{
-    if (!password)
-        return std::nullopt;
-    return GooString(password->c_str());
 }
 
 } // namespace
@@ -173,10 +166,9 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
     if (readDescriptor < 0)
         return Failed(kOpenFailed, "no file handle is left (" + std::string(std::strerror(errno)) + ")");
     source->bytes = std::make_shared<writer::SourceBytes>(readDescriptor, source->originalLength);
-    auto *stream = new writer::SourceStream(source->bytes, 0, true, source->originalLength, Object(objNull));
     writer::SourceDocument *raw = source.get();
-    source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_), nullptr,
-                                           [raw] { raw->xrefReconstructed = true; });
+    source->doc = writer::OpenSourceView(source->bytes, source->originalLength, ownerPassword_, userPassword_,
+                                         [raw] { raw->xrefReconstructed = true; });
     if (!source->doc->isOk())
         return NotOpened(source->doc->getErrorCode(), *source->bytes);
     // Encryption that only an earlier revision names: read as the producer meant it.
@@ -185,9 +177,8 @@ int Stamper::OpenDocumentFile(std::shared_ptr<platform::OpenedFile> file, const 
         source->doc.reset();
         raw->xrefReconstructed = false;
         source->bytes->AddVirtualSection(std::move(*section));
-        stream = new writer::SourceStream(source->bytes, 0, true, source->bytes->length(), Object(objNull));
-        source->doc = std::make_unique<PDFDoc>(stream, PasswordFor(ownerPassword_), PasswordFor(userPassword_),
-                                               nullptr, [raw] { raw->xrefReconstructed = true; });
+        source->doc = writer::OpenSourceView(source->bytes, source->bytes->length(), ownerPassword_, userPassword_,
+                                             [raw] { raw->xrefReconstructed = true; });
         if (!source->doc->isOk())
             return NotOpened(source->doc->getErrorCode(), *source->bytes);
     }
