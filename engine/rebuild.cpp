@@ -99,7 +99,8 @@ int RebuildAndStamp(Stamper &source, StampJob &job, int page)
     writer::ReadSourceInfo(w, reader->doc.get(), true);
     SetProgress(progress, 51);
     if (temporary.CloseDocument() != 1) {
-        source.SetLastError("the rebuilt document could not be written (" + std::string(std::strerror(errno)) + ")");
+        const std::string &cause = temporary.WriteFailure();
+        source.SetLastError("the rebuilt document could not be written" + (cause.empty() ? "" : ": " + cause));
         return -1; // an incomplete new file is removed by its close
     }
     SetProgress(progress, 52);

@@ -372,8 +372,12 @@ int Stamper::Process(StampJob &job, int mode, int page)
 int Stamper::CloseDocument()
 {
     int result = documentState_ == kNoDocument ? 0 : 1;
+    writeFailure_.clear();
     if (documentState_ == kNewDocument) {
-        if (!writer::SaveNewDocument(writer_)) {
+        if (const writer::SaveResult saved = writer::SaveNewDocument(writer_); !saved) {
+            writeFailure_ = saved.error->Message();
+            if (lastError_.empty())
+                lastError_ = "the document could not be written: " + writeFailure_;
             // An incomplete new file is of no use to anyone.
             if (newDocumentFolder_ >= 0)
                 unlinkat(newDocumentFolder_, newDocumentPath_.c_str(), 0);
@@ -400,9 +404,11 @@ int Stamper::CloseDocument()
             start = writer::RecordAppendStart(reader_->descriptor, reader_->originalLength);
         if (writer::IsValid(writer_))
             writer_->syncUpdate = syncOnClose_;
-        if (writer_ && reader_ && !writer::FinishUpdate(writer_, *reader_)) {
+        const writer::SaveResult saved = writer_ && reader_ ? writer::FinishUpdate(writer_, *reader_) : writer::SaveResult{};
+        if (!saved) {
+            writeFailure_ = saved.error->Message();
             if (lastError_.empty())
-                lastError_ = "the stamped document could not be written (" + std::string(std::strerror(errno)) + ")";
+                lastError_ = "the stamped document could not be written: " + writeFailure_;
             result = -1;
         } else if (appended && resultCheck_ && !CheckAppendedUpdate(stampedPages, firstNewObject, start)) {
             result = -1;

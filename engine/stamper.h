@@ -140,6 +140,9 @@ public:
 
     // Why the last OpenDocument, Process or CloseDocument failed, when known.
     const std::string &LastError() const { return lastError_; }
+    // The system call that failed when CloseDocument could not write the document, and why
+    // ("No space left on device (write)"); empty when it could.
+    const std::string &WriteFailure() const { return writeFailure_; }
     void SetLastError(std::string error) { lastError_ = std::move(error); }
     // Whether a written result is read back and compared with the document before
     // CloseDocument reports it as written (on unless switched off).
@@ -180,6 +183,7 @@ private:
     std::int64_t cutOffBytes_ = 0;
     std::unique_ptr<WrittenResult> written_;   // what the last CloseDocument wrote
     std::string lastError_;
+    std::string writeFailure_;
     bool resultCheck_ = true;
     Stamper *checkReference_ = nullptr;  // not owned; outlives this stamper's document
 
