@@ -14,6 +14,7 @@
 #include "writer/source_document.h"
 #include "writer/source_opening.h"
 #include "writer/source_queries.h"
+#include "writer/write_error.h"
 #include "writer/writer.h"
 
 #include <cerrno>
@@ -313,8 +314,8 @@ Status Document::Commit()
     Session &s = *session_;
     Status result;
     if (s.kind == SessionKind::New) {
-        if (!writer::SaveNewDocument(s.writer.get())) {
-            result = Error::FromErrno(ErrorKind::Write, "the new document could not be written", "write");
+        if (const writer::SaveResult saved = writer::SaveNewDocument(s.writer.get()); !saved) {
+            result = Error{ErrorKind::Write, "the new document could not be written: " + saved.error->Message()};
             // An incomplete new file is of no use to anyone.
             if (s.newDocumentFolder >= 0)
                 unlinkat(s.newDocumentFolder, s.newDocumentPath.c_str(), 0);
@@ -338,9 +339,8 @@ Status Document::Commit()
         std::optional<writer::AppendStart> start;
         if (s.reader->writable)
             start = writer::RecordAppendStart(s.reader->descriptor, s.reader->originalLength);
-        errno = 0;
-        if (!writer::FinishUpdate(s.writer.release(), *s.reader)) {
-            result = Error::FromErrno(ErrorKind::Write, "the stamped document could not be written", "write");
+        if (const writer::SaveResult saved = writer::FinishUpdate(s.writer.release(), *s.reader); !saved) {
+            result = Error{ErrorKind::Write, "the stamped document could not be written: " + saved.error->Message()};
         } else if (appended && s.options.checkResult) {
             result = CheckAppendedUpdate(s, stampedPages, firstNewObject, start);
         }

@@ -5,7 +5,7 @@
 #include "writer/import.h"
 #include "writer/resources.h"
 #include "writer/source_bytes.h"
-#include "writer/source_stream.h"
+#include "writer/source_view.h"
 #include "writer/writer.h"
 
 #include <PDFDoc.h>
@@ -28,9 +28,7 @@ std::unique_ptr<PDFDoc> OpenPdf(const std::string &path)
         ::close(fd);
         return nullptr;
     }
-    auto bytes = std::make_shared<writer::SourceBytes>(fd, st.st_size);
-    auto *stream = new writer::SourceStream(std::move(bytes), 0, true, st.st_size, Object(objNull));
-    auto doc = std::make_unique<PDFDoc>(stream);
+    auto doc = writer::OpenSourceView(std::make_shared<writer::SourceBytes>(fd, st.st_size), st.st_size);
     if (!doc->isOk())
         return nullptr;
     return doc;

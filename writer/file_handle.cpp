@@ -12,6 +12,13 @@ namespace writer {
 
 namespace {
 
+// A failure whose call set no errno of its own: `error` says why.
+bool Fail(int error)
+{
+    errno = error;
+    return false;
+}
+
 // The last bytes of an original kept to recognise it again before an update is undone.
 constexpr std::int64_t kTailLength = 64;
 
@@ -60,14 +67,17 @@ public:
 
     bool WriteAt(std::int64_t offset, const char *bytes, std::size_t count) override
     {
+        // A failure leaves errno saying why (the writer reports it).
         while (count > 0) {
             if (fd_ < 0)
-                return false;
+                return Fail(EBADF);
             ssize_t n = pwrite(fd_, bytes, count, offset);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
                 return false;
+            if (n == 0)
+                return Fail(EIO);
             bytes += n;
             count -= static_cast<std::size_t>(n);
             offset += n;
@@ -168,13 +178,15 @@ public:
     bool WriteAt(std::int64_t offset, const char *bytes, std::size_t count) override
     {
         if (offset != written_)
-            return false; // a pipe cannot seek back
+            return Fail(ESPIPE); // a pipe cannot seek back
         while (count > 0) {
             ssize_t n = write(STDOUT_FILENO, bytes, count);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
                 return false;
+            if (n == 0)
+                return Fail(EIO);
             bytes += n;
             count -= static_cast<std::size_t>(n);
             written_ += n;

@@ -12,6 +12,7 @@
 
 #include <sys/random.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -78,7 +79,7 @@ Writer *OpenOutputFile(const std::string &fileName, int version, bool exclusive)
     } else if (!fileName.empty()) {
         writer->file = CreateOutputFile(fileName, exclusive);
         if (!writer->file) {
-            SetState(writer, kStateNoDocument);
+            SetState(writer, WriterState::NoDocument);
             DeleteWriter(writer);
             return nullptr;
         }
@@ -102,10 +103,10 @@ Writer *OpenOutputHandle(std::unique_ptr<FileHandle> file, const std::string &fi
     return writer;
 }
 
-bool SaveNewDocument(Writer *writer)
+SaveResult SaveNewDocument(Writer *writer)
 {
     if (!IsValid(writer))
-        return false;
+        return {WriteError{WriteCall::Write, EBADF}};
 
     if (writer->saveHook)
         writer->saveHook->WriteAtSave(writer);
@@ -189,16 +190,15 @@ bool SaveNewDocument(Writer *writer)
     if (writer->file && writer->fileName != "-") {
         std::string header = HeaderText(writer->version);
         if (!writer->file->WriteAt(0, header.data(), header.size()))
-            writer->writeFailed = true;
+            NoteWriteFailure(writer, WriteCall::Write);
         if (!writer->file->Sync())
-            writer->writeFailed = true;
+            NoteWriteFailure(writer, WriteCall::Sync);
     }
-    bool ok = !writer->writeFailed;
     if (writer->file && !writer->file->Close())
-        ok = false;
+        NoteWriteFailure(writer, WriteCall::Close);
     writer->file.reset();
-    SetState(writer, kStateNoDocument);
-    return ok;
+    SetState(writer, WriterState::NoDocument);
+    return {writer->writeError};
 }
 
 } // namespace writer

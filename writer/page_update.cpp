@@ -485,7 +485,7 @@ bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
     record.isNewPage = false;
     record.objectNumber = ObjectNumber(writer, writer->pageIds[static_cast<std::size_t>(pageIndex)]);
     record.objectGeneration = writer->pageGenerations[static_cast<std::size_t>(pageIndex)];
-    SetState(writer, kStatePage);
+    SetState(writer, WriterState::Page);
 
     // The page's own content between "q " and "Q ", so that nothing it leaves set reaches the
     // stamps drawn after it; one stream of each per document.
@@ -497,12 +497,12 @@ bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
 
 void EndPageUpdate(Writer *writer, SourceDocument &source)
 {
-    if (!IsValid(writer) || CurrentState(writer) != kStatePage)
+    if (!IsValid(writer) || CurrentState(writer) != WriterState::Page)
         return;
     PageRecord &record = writer->page;
     record.graphics.Reset();
     EndContentStream(writer);
-    SetState(writer, kStateDocument);
+    SetState(writer, WriterState::Document);
     XRef *xref = source.xref();
     const Ref ref{static_cast<int>(record.objectNumber), record.objectGeneration};
     if (record.objectNumber < 1 || !xref)
@@ -563,13 +563,13 @@ void BeginNewPage(Writer *writer, double width, double height, int position)
     record.isNewPage = true;
     record.objectNumber = ObjectNumber(writer, id);
     record.objectGeneration = 0;
-    SetState(writer, kStatePage);
+    SetState(writer, WriterState::Page);
     BeginContentStream(writer);
 }
 
 void EndNewPage(Writer *writer)
 {
-    if (!IsValid(writer) || CurrentState(writer) != kStatePage || !writer->page.isNewPage)
+    if (!IsValid(writer) || CurrentState(writer) != WriterState::Page || !writer->page.isNewPage)
         return;
     PageRecord &record = writer->page;
     record.graphics.Reset();
@@ -603,13 +603,13 @@ void EndNewPage(Writer *writer)
     WriteText(writer, " <<");
     WriteNewPageResources(writer);
     WriteText(writer, ">> endobj ");
-    SetState(writer, kStateDocument);
+    SetState(writer, WriterState::Document);
     FlushAtPageEnd(writer);
 }
 
 void IsolatePageContent(Writer *writer, std::string content)
 {
-    if (!IsValid(writer) || CurrentState(writer) != kStatePage || writer->page.isNewPage)
+    if (!IsValid(writer) || CurrentState(writer) != WriterState::Page || writer->page.isNewPage)
         return;
     writer->page.isolateContent = true;
     writer->page.isolatedContent = std::move(content);

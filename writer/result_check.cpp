@@ -2,7 +2,7 @@
 
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
-#include "writer/source_stream.h"
+#include "writer/source_view.h"
 
 #include <Catalog.h>
 #include <ErrorCodes.h>
@@ -28,14 +28,7 @@ std::unique_ptr<PDFDoc> OpenView(std::shared_ptr<SourceBytes> bytes, std::int64_
                                  const std::optional<std::string> &owner, const std::optional<std::string> &user,
                                  bool *reconstructed)
 {
-    auto *stream = new SourceStream(std::move(bytes), 0, true, length, Object(objNull));
-    std::optional<GooString> ownerPassword, userPassword;
-    if (owner)
-        ownerPassword = GooString(owner->c_str());
-    if (user)
-        userPassword = GooString(user->c_str());
-    return std::make_unique<PDFDoc>(stream, ownerPassword, userPassword, nullptr,
-                                    [reconstructed] { *reconstructed = true; });
+    return OpenSourceView(std::move(bytes), length, owner, user, [reconstructed] { *reconstructed = true; });
 }
 
 bool SameBox(const PDFRectangle *a, const PDFRectangle *b)

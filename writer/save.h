@@ -3,6 +3,7 @@
 #pragma once
 
 #include "writer/file_handle.h"
+#include "writer/write_error.h"
 
 #include <memory>
 #include <optional>
@@ -21,9 +22,9 @@ struct SourceDocument;
 Writer *OpenOutputFile(const std::string &fileName, int version, bool exclusive = false);
 // The same on a file already created (see CreateFileIn); `fileName` names it in the identifier.
 Writer *OpenOutputHandle(std::unique_ptr<FileHandle> file, const std::string &fileName, int version);
-// Writes the rest of the document and closes the file. False when anything could
-// not be written; the caller then removes the incomplete file.
-bool SaveNewDocument(Writer *writer);
+// Writes the rest of the document and closes the file. The error of the first call that failed
+// when anything could not be written; the caller then removes the incomplete file.
+SaveResult SaveNewDocument(Writer *writer);
 
 // ---- Update ----
 // A writer for an update of `source` (opened by poppler); with `readOnly` it has
@@ -32,9 +33,9 @@ bool SaveNewDocument(Writer *writer);
 // null, with the reason in `problem` when given, when the document cannot take an update.
 Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress = nullptr, std::string *problem = nullptr);
 // Appends the update when the document was modified, then closes the writer's
-// file. When a write fails the file is cut back to its original length and the
-// result is false: the document is exactly as it was.
-bool FinishUpdate(Writer *writer, SourceDocument &source);
+// file and releases the writer. When a write fails the file is cut back to its
+// original length and the result holds the error: the document is exactly as it was.
+SaveResult FinishUpdate(Writer *writer, SourceDocument &source);
 
 // The header: "%PDF-1.x " and a fixed 16-byte identification text.
 std::string HeaderText(int version);

@@ -5,10 +5,9 @@
 #include "writer/interrupted_update.h"
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
-#include "writer/source_stream.h"
+#include "writer/source_view.h"
 
 #include <ErrorCodes.h>
-#include <Object.h>
 #include <PDFDoc.h>
 
 #include <fcntl.h>
@@ -21,13 +20,6 @@ namespace {
 
 using platform::Error;
 using platform::ErrorKind;
-
-std::optional<GooString> PasswordFor(const std::optional<std::string> &password)
-{
-    if (!password)
-        return std::nullopt;
-    return GooString(password->c_str());
-}
 
 // Why poppler could not open the document.
 Error NotOpened(int popplerError, SourceBytes &bytes)
@@ -58,10 +50,9 @@ Error NotOpened(int popplerError, SourceBytes &bytes)
 
 std::unique_ptr<PDFDoc> ReadDocument(SourceDocument &source, const SourcePasswords &passwords)
 {
-    auto *stream = new SourceStream(source.bytes, 0, true, source.bytes->length(), Object(objNull));
     SourceDocument *raw = &source;
-    return std::make_unique<PDFDoc>(stream, PasswordFor(passwords.owner), PasswordFor(passwords.user), nullptr,
-                                    [raw] { raw->xrefReconstructed = true; });
+    return OpenSourceView(source.bytes, source.bytes->length(), passwords.owner, passwords.user,
+                          [raw] { raw->xrefReconstructed = true; });
 }
 
 } // namespace

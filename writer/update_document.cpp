@@ -23,6 +23,7 @@
 #include <XRef.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -386,11 +387,10 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std:
     return writer;
 }
 
-bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
+SaveResult FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
 {
     if (!IsValid(writer))
-        return false;
-    bool ok = true;
+        return {WriteError{WriteCall::Write, EBADF}};
     SourceData &data = writer->source;
     if (data.modified && writer->file) {
         // The page tree and the table of an update of thousands of pages run to
@@ -467,23 +467,23 @@ bool FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         WriteText(writer, "%%EOF\r\n");
 
         Flush(writer);
-        if (!writer->writeFailed && writer->syncUpdate && !writer->file->Sync())
-            writer->writeFailed = true;
-        if (writer->writeFailed) {
+        if (!writer->writeError && writer->syncUpdate && !writer->file->Sync())
+            NoteWriteFailure(writer, WriteCall::Sync);
+        if (writer->writeError) {
             // Undo the partial append: the document stays exactly as it was.
             writer->file->Truncate(data.fileLength);
-            ok = false;
         }
     } else if (writer->file && CurrentPosition(writer) > data.fileLength) {
         // Nothing is to be appended, but pages were flushed: take them back.
         writer->file->Truncate(data.fileLength);
     }
     if (writer->file && !writer->file->Close())
-        ok = false;
+        NoteWriteFailure(writer, WriteCall::Close);
     writer->file.reset();
-    SetState(writer, kStateNoDocument);
+    SetState(writer, WriterState::NoDocument);
+    SaveResult result{writer->writeError};
     DeleteWriter(writer);
-    return ok;
+    return result;
 }
 
 } // namespace writer

@@ -9,7 +9,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <cerrno>
+#include <memory>
 
 namespace writer {
 
@@ -19,12 +20,6 @@ constexpr std::size_t kInitialBufferSize = 0x10000;
 constexpr std::size_t kFlushThreshold = 0x500000;
 constexpr std::size_t kInitialObjectCapacity = 2048;
 constexpr std::size_t kInitialSourceCapacity = 10240;
-
-int DefaultErrorHandler(Writer *, int, void *) { return 0; }
-
-void *DefaultAllocate(std::size_t size, void *) { return std::calloc(1, size); }
-void *DefaultReallocate(void *block, std::size_t size, void *) { return std::realloc(block, size); }
-void DefaultRelease(void *block, void *) { std::free(block); }
 
 void EnsureRoom(Writer *writer, std::size_t count)
 {
@@ -74,53 +69,19 @@ void AppendCompressed(Writer *writer, const char *bytes, std::size_t count)
 
 } // namespace
 
-Writer *CreateWriter(ErrorHandler errorHandler, AllocateProc allocate, ReallocateProc reallocate, ReleaseProc release,
-                     void *opaque)
+Writer *CreateWriter()
 {
-    if (!errorHandler)
-        errorHandler = DefaultErrorHandler;
-    if (!allocate) {
-        allocate = DefaultAllocate;
-        reallocate = DefaultReallocate;
-        release = DefaultRelease;
-    }
-    if (!release)
-        release = DefaultRelease;
-    void *memory = allocate(sizeof(Writer), opaque);
-    if (!memory) {
-        Writer temporary;
-        temporary.magic = kWriterMagic;
-        temporary.opaque = opaque;
-        errorHandler(&temporary, kErrorOutOfMemory, opaque);
-        temporary.magic = 0;
-        return nullptr;
-    }
-    std::memset(memory, 0, sizeof(Writer));
-    Writer *writer = new (memory) Writer();
-    writer->magic = kWriterMagic;
-    writer->errorHandler = errorHandler;
-    writer->allocate = allocate;
-    writer->reallocate = reallocate;
-    writer->release = release;
-    writer->opaque = opaque;
+    auto writer = std::make_unique<Writer>();
     writer->output.data.resize(kInitialBufferSize);
-    return writer;
+    return writer.release(); // DeleteWriter deletes it
 }
 
-bool IsValid(const Writer *writer) { return writer && writer->magic == kWriterMagic; }
+WriterState CurrentState(const Writer *writer) { return IsValid(writer) ? writer->state : WriterState::NoDocument; }
 
-int CurrentState(const Writer *writer) { return IsValid(writer) ? writer->states.back() : 0; }
-
-void SetState(Writer *writer, int state)
+void SetState(Writer *writer, WriterState state)
 {
     if (IsValid(writer))
-        writer->states.back() = state;
-}
-
-void ReportError(Writer *writer, int code)
-{
-    if (IsValid(writer) && writer->errorHandler)
-        writer->errorHandler(writer, code, writer->opaque);
+        writer->state = state;
 }
 
 void ResetWriter(Writer *writer)
@@ -163,7 +124,7 @@ void ResetWriter(Writer *writer)
     writer->source = SourceData();
     writer->digest = security::Md5();
     writer->resourcePrefix = DrawResourcePrefix(writer);
-    writer->states.back() = kStateDocument;
+    writer->state = WriterState::Document;
 }
 
 void DeleteWriter(Writer *writer)
@@ -179,11 +140,7 @@ void DeleteWriter(Writer *writer)
         writer->file->Close();
         writer->file.reset();
     }
-    writer->magic = 0;
-    ReleaseProc release = writer->release;
-    void *opaque = writer->opaque;
-    writer->~Writer();
-    release(writer, opaque);
+    delete writer;
 }
 
 void WriteBytes(Writer *writer, const void *bytes, std::size_t count)
@@ -282,18 +239,30 @@ bool Flush(Writer *writer)
     if (out.fill > 0) {
         // After a failed write nothing more is written; offsets keep counting so
         // the caller can still finish its bookkeeping and then undo the append.
-        if (!writer->writeFailed) {
-            if (!writer->file || !writer->file->WriteAt(out.flushed, out.data.data(), out.fill)) {
-                if (writer->file || writer->fileName.size() > 0) {
-                    writer->writeFailed = true;
-                    ReportError(writer, kErrorWriteFailed);
-                }
+        if (!writer->writeError) {
+            if (!writer->file) {
+                if (!writer->fileName.empty())
+                    writer->writeError = WriteError{WriteCall::Write, EBADF};
+            } else if (!writer->file->WriteAt(out.flushed, out.data.data(), out.fill)) {
+                NoteWriteFailure(writer, WriteCall::Write);
             }
         }
         out.flushed += static_cast<std::int64_t>(out.fill);
         out.fill = 0;
     }
-    return !writer->writeFailed;
+    return !writer->writeError;
+}
+
+const std::optional<WriteError> &WriteFailure(const Writer *writer)
+{
+    static const std::optional<WriteError> kNone;
+    return IsValid(writer) ? writer->writeError : kNone;
+}
+
+void NoteWriteFailure(Writer *writer, WriteCall call)
+{
+    if (IsValid(writer) && !writer->writeError)
+        writer->writeError = LastSystemError(call);
 }
 
 long NewObjectId(Writer *writer)

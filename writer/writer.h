@@ -2,8 +2,7 @@
 // from scratch or an incremental update appended to an opened one.
 //
 // The Writer is a context record with plain functions that take it first. Every
-// function checks the handle (non-null, carrying kWriterMagic) and does nothing
-// otherwise, so a stale or foreign pointer can never be written through.
+// function does nothing for a null writer.
 #pragma once
 
 #include "writer/document_info.h"
@@ -12,6 +11,7 @@
 #include "writer/page_attributes.h"
 #include "writer/page_state.h"
 #include "writer/resources.h"
+#include "writer/write_error.h"
 #include "security/encryption_state.h"
 #include "security/md5.h"
 #include "security/stream_encryptor.h"
@@ -37,13 +37,11 @@ struct Writer;
 struct SourceDocument;
 class InheritanceLookup;
 
-constexpr std::uint32_t kWriterMagic = 0x126960A1;
-
-// Writer states.
-enum : int {
-    kStateNoDocument = 1,
-    kStateDocument = 2,
-    kStatePage = 4,
+// What the writer is doing: nothing (closed), a document, or a page of it.
+enum class WriterState {
+    NoDocument,
+    Document,
+    Page,
 };
 
 // Flag bits of Writer::flags.
@@ -52,17 +50,6 @@ enum : std::uint32_t {
     kFlushBeforeGrowing = 16,  // flush instead of growing the buffer
     kFlushBeyond5MiB = 32,     // flush instead of growing once the buffer holds 5 MiB
 };
-
-enum ErrorCode : int {
-    kErrorOutOfMemory = 1,
-    kErrorWriteFailed = 2,
-};
-
-// Caller-supplied callbacks. The engine passes none and gets the defaults.
-using ErrorHandler = int (*)(Writer *writer, int code, void *opaque);
-using AllocateProc = void *(*)(std::size_t size, void *opaque);
-using ReallocateProc = void *(*)(void *block, std::size_t size, void *opaque);
-using ReleaseProc = void (*)(void *block, void *opaque);
 
 // Bytes handed to the file. While a stream is being compressed, appended bytes go
 // through the compressor straight into `data`.
@@ -109,20 +96,13 @@ struct SourceData {
 };
 
 struct Writer {
-    std::uint32_t magic = 0;
-    std::vector<int> states{kStateNoDocument};
+    WriterState state = WriterState::NoDocument;
     int version = 14;
-
-    ErrorHandler errorHandler = nullptr;
-    AllocateProc allocate = nullptr;
-    ReallocateProc reallocate = nullptr;
-    ReleaseProc release = nullptr;
-    void *opaque = nullptr;
 
     std::unique_ptr<FileHandle> file;
     std::string fileName;            // "-" means standard output
     std::string documentPath;        // the document's own path, for "\f" and "\F" in stamp texts
-    bool writeFailed = false;        // a flush could not write everything
+    std::optional<WriteError> writeError; // the first write that failed: nothing is written after it
     // An update is flushed to disk before FinishUpdate answers; off when the caller makes many
     // files durable at once later (their file systems flushed together).
     bool syncUpdate = true;
@@ -239,13 +219,12 @@ struct Writer {
 };
 
 // ---- Creation and release ----
-Writer *CreateWriter(ErrorHandler errorHandler = nullptr, AllocateProc allocate = nullptr,
-                     ReallocateProc reallocate = nullptr, ReleaseProc release = nullptr, void *opaque = nullptr);
+Writer *CreateWriter();
 void ResetWriter(Writer *writer);
 void DeleteWriter(Writer *writer);
-bool IsValid(const Writer *writer);
-int CurrentState(const Writer *writer);
-void SetState(Writer *writer, int state);
+inline bool IsValid(const Writer *writer) { return writer != nullptr; }
+WriterState CurrentState(const Writer *writer);
+void SetState(Writer *writer, WriterState state);
 
 // ---- Output primitives ----
 void WriteBytes(Writer *writer, const void *bytes, std::size_t count);
@@ -263,6 +242,10 @@ void WriteRewrittenSourceObject(Writer *writer, long number, int generation, std
 std::optional<std::string> RewrittenSourceText(Writer *writer, long number);
 // Hands the buffered bytes to the file. Returns false once any write has failed.
 bool Flush(Writer *writer);
+// The first write, sync or close of the document that failed; nothing while all succeeded.
+const std::optional<WriteError> &WriteFailure(const Writer *writer);
+// Records that `call` has just failed (errno tells why), unless an earlier failure is recorded.
+void NoteWriteFailure(Writer *writer, WriteCall call);
 // The flush at the end of a page: the bytes go to the file once the buffer is
 // half full, not after every page. A system call per page of a thousand small
 // pages cost as much as composing their stamps; the buffer still never grows.
@@ -293,8 +276,5 @@ void WriteReference(Writer *writer, long id);
 void SetSourceOffset(Writer *writer, long number, std::int64_t offset, int generation);
 void TouchSourceObject(Writer *writer, long number);
 int SourceGeneration(const Writer *writer, long number);
-
-// Reports to the error handler; the default one ignores the report.
-void ReportError(Writer *writer, int code);
 
 } // namespace writer

@@ -174,6 +174,8 @@ std::uintmax_t RebuildDoesNotFit(std::uintmax_t) { return 56000; }
 
 TEST(BatchFaults, UnstampableFileFailsAndTheRunGoesOn)
 {
+    // A file size limit stops writes as a full disk would; the reason names the call that failed.
+    const char *kFullDisk = "could not be written: File too large (write)";
     PLATTERO_NEEDS_CORPUS();
     using Mode = app::OutputMode;
     const UnstampableFile cases[] = {
@@ -182,18 +184,18 @@ TEST(BatchFaults, UnstampableFileFailsAndTheRunGoesOn)
         {"deleted after listing", Mode::InPlace, kLarge, Delete, {}, "cannot be opened for stamping"},
         {"deleted after listing", Mode::InPlaceWithBackup, kLarge, Delete, {}, "the backup cannot be written"},
         {"deleted after listing", Mode::CopyToFolder, kLarge, Delete, {}, "the copy cannot be written"},
-        {"full disk: the update", Mode::InPlace, kLarge, NoFault, CopyFits, "could not be written"},
+        {"full disk: the update", Mode::InPlace, kLarge, NoFault, CopyFits, kFullDisk},
         {"full disk: the backup", Mode::InPlaceWithBackup, kLarge, NoFault, CopyDoesNotFit,
          "the backup cannot be written"},
         {"full disk: the update after the backup", Mode::InPlaceWithBackup, kLarge, NoFault, CopyFits,
-         "could not be written", true},
+         kFullDisk, true},
         {"full disk: the copy", Mode::CopyToFolder, kLarge, NoFault, CopyDoesNotFit, "the copy cannot be written"},
-        {"full disk: the update of the copy", Mode::CopyToFolder, kLarge, NoFault, CopyFits, "could not be written"},
-        {"full disk: the rebuilt file", Mode::InPlace, kRebuilt, NoFault, RebuildDoesNotFit, "could not be written"},
+        {"full disk: the update of the copy", Mode::CopyToFolder, kLarge, NoFault, CopyFits, kFullDisk},
+        {"full disk: the rebuilt file", Mode::InPlace, kRebuilt, NoFault, RebuildDoesNotFit, kFullDisk},
         {"full disk: the rebuilt file after the backup", Mode::InPlaceWithBackup, kRebuilt, NoFault,
-         RebuildDoesNotFit, "could not be written", true},
+         RebuildDoesNotFit, kFullDisk, true},
         {"full disk: the rebuilt copy", Mode::CopyToFolder, kRebuilt, NoFault, RebuildDoesNotFit,
-         "could not be written"},
+         kFullDisk},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + ModeName(c.mode));

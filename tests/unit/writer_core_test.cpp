@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -77,15 +79,73 @@ TEST(WriterFormat, DecimalsAsTheFormatterWritesThem)
     }
 }
 
-TEST(WriterCore, RejectsForeignHandles)
+TEST(WriterCore, IgnoresNoWriter)
 {
-    Writer fake;
-    fake.magic = 0;
-    WriteText(&fake, "x");
     WriteText(nullptr, "x");
-    EXPECT_EQ(NewObjectId(&fake), 0);
     EXPECT_EQ(NewObjectId(nullptr), 0);
-    EXPECT_EQ(fake.output.fill, 0u);
+    EXPECT_FALSE(Flush(nullptr));
+    EXPECT_FALSE(WriteFailure(nullptr));
+}
+
+// A file whose calls fail with the given errors (0: succeeds), counting the writes tried.
+class FailingFile final : public FileHandle {
+public:
+    FailingFile(int writeError, int syncError, int closeError, int *writes)
+        : writeError_(writeError), syncError_(syncError), closeError_(closeError), writes_(writes)
+    {
+    }
+    bool WriteAt(std::int64_t, const char *, std::size_t) override
+    {
+        ++*writes_;
+        return Result(writeError_);
+    }
+    std::size_t ReadAt(std::int64_t, char *, std::size_t) override { return 0; }
+    std::int64_t Size() override { return 0; }
+    bool Truncate(std::int64_t) override { return true; }
+    bool Sync() override { return Result(syncError_); }
+    bool Close() override { return Result(closeError_); }
+
+private:
+    static bool Result(int error)
+    {
+        errno = error;
+        return error == 0;
+    }
+    int writeError_, syncError_, closeError_;
+    int *writes_;
+};
+
+TEST(WriterCore, FirstFailedCallIsKeptWithItsCause)
+{
+    const struct {
+        const char *name;
+        int write, sync, close;
+        WriteCall call;
+        const char *message;
+    } cases[] = {
+        {"full disk", ENOSPC, 0, 0, WriteCall::Write, "No space left on device (write)"},
+        {"file too large, then the sync fails too", EFBIG, EIO, 0, WriteCall::Write, "File too large (write)"},
+        {"written, but not made durable", 0, EIO, EBADF, WriteCall::Sync, "Input/output error (fsync)"},
+        {"a delayed error reported by close", 0, 0, EDQUOT, WriteCall::Close, "Disk quota exceeded (close)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int writes = 0;
+        Writer *w = OpenOutputHandle(std::make_unique<FailingFile>(c.write, c.sync, c.close, &writes), "out.pdf", 14);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(WriteFailure(w));
+        WriteText(w, "1 0 obj null endobj ");
+        EXPECT_EQ(Flush(w), c.write == 0);
+        WriteText(w, "2 0 obj null endobj ");
+        Flush(w);
+        // After a failed write nothing more is tried.
+        EXPECT_EQ(writes, c.write == 0 ? 2 : 1);
+        const SaveResult saved = SaveNewDocument(w);
+        DeleteWriter(w);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error->call, c.call);
+        EXPECT_EQ(saved.error->Message(), c.message);
+    }
 }
 
 TEST(WriterCore, NumbersObjectsAfterTheSource)
