@@ -213,3 +213,34 @@ TEST(StamperUpdate, FailedWriteLeavesTheDocumentAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// The template path of the integer interface: a page of an opened document becomes the next page
+// of a new one, the job's page setup being that page's size.
+TEST(StamperTemplate, ImportsThePageItNames)
+{
+    using namespace testing_support;
+    TempDir dir;
+    const auto source = WritePlainPdf(dir.path(), "source.pdf", 3);
+    Stamper from;
+    ASSERT_EQ(from.OpenDocument(source.c_str(), nullptr, nullptr, nullptr, engine::kOpenForReading), 1);
+    EXPECT_EQ(from.UseAsTemplate(4), nullptr) << "no such page";
+    engine::StampJob *page = from.UseAsTemplate(2);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageSetup().sizeCode, 0);
+    EXPECT_GT(page->PageWidth(-1), 0);
+
+    const auto target = dir / "copy.pdf";
+    Stamper to;
+    ASSERT_EQ(to.CreateDocument(target.c_str(), 14), 1);
+    ASSERT_EQ(to.Process(*page, -1, -1), 1);
+    ASSERT_EQ(to.Process(*from.UseAsTemplate(3), -1, -1), 1);
+    ASSERT_EQ(to.CloseDocument(), 1);
+    EXPECT_EQ(QpdfCheck(target), 0);
+    EXPECT_EQ(PdfinfoPages(target), 2);
+    EXPECT_EQ(PdfText(target, 1), PdfText(source, 2));
+    EXPECT_EQ(PdfText(target, 2), PdfText(source, 3));
+}
+
+} // namespace
