@@ -329,4 +329,31 @@ void TouchSourceObject(Writer *writer, long number)
         writer->touchedObjects.push_back(number);
 }
 
+namespace {
+
+const Writer &NoWriter()
+{
+    static const Writer kNone;
+    return kNone;
+}
+
+const Writer &Or(const Writer *writer) { return IsValid(writer) ? *writer : NoWriter(); }
+
+} // namespace
+
+int PdfVersion(const Writer *writer) { return Or(writer).version; }
+int CompressLevel(const Writer *writer) { return Or(writer).compressLevel; }
+
+void SetCompressLevel(Writer *writer, int level)
+{
+    if (IsValid(writer))
+        writer->compressLevel = level;
+}
+
+bool FlushesAfterEachPage(const Writer *writer) { return (Or(writer).flags & kFlushAfterPage) != 0; }
+const std::string &ResourcePrefix(const Writer *writer) { return Or(writer).resourcePrefix; }
+const std::string &DocumentPath(const Writer *writer) { return Or(writer).documentPath; }
+const DocumentInfo &Info(const Writer *writer) { return Or(writer).info; }
+const BatesNumbering &Bates(const Writer *writer) { return Or(writer).bates; }
+
 } // namespace writer

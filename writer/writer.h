@@ -95,6 +95,14 @@ struct SourceData {
     bool modified = false;
 };
 
+// Bates numbers ("\N[...]" in stamp texts) count the stamped pages of a whole run: the page
+// being stamped is number `documentOffset + ordinal` of the run, counting from 0.
+struct BatesNumbering {
+    long long documentOffset = 0;     // the stamped pages of the run's earlier documents
+    long long ordinal = 0;            // this page among the document's stamped pages
+    std::optional<long long> start;   // the run's first number, instead of the token's own
+};
+
 struct Writer {
     WriterState state = WriterState::NoDocument;
     int version = 14;
@@ -159,13 +167,7 @@ struct Writer {
     std::vector<unsigned char> pageSelection;
     bool hasPageSelection = false;
 
-    // Bates numbers ("\N[...]" in stamp texts) count the stamped pages of a whole run: the page
-    // being stamped is number `documentOffset + ordinal` of the run, counting from 0.
-    struct BatesNumbering {
-        long long documentOffset = 0;     // the stamped pages of the run's earlier documents
-        long long ordinal = 0;            // this page among the document's stamped pages
-        std::optional<long long> start;   // the run's first number, instead of the token's own
-    } bates;
+    BatesNumbering bates;
 
     // What pages imported from another document bring along.
     struct ImportOptions {
@@ -225,6 +227,22 @@ void DeleteWriter(Writer *writer);
 inline bool IsValid(const Writer *writer) { return writer != nullptr; }
 WriterState CurrentState(const Writer *writer);
 void SetState(Writer *writer, WriterState state);
+
+// ---- The document and its settings ----
+// "%PDF-1.x": x as a number from 10 to 17.
+int PdfVersion(const Writer *writer);
+// The zlib level of the streams written next (0: stored as they are).
+int CompressLevel(const Writer *writer);
+void SetCompressLevel(Writer *writer, int level);
+// Whether the bytes go to the file after every page and every picture.
+bool FlushesAfterEachPage(const Writer *writer);
+// The five capital letters that make this document's resource names its own.
+const std::string &ResourcePrefix(const Writer *writer);
+// The document's own path, for "\f" and "\F" in stamp texts.
+const std::string &DocumentPath(const Writer *writer);
+// Its information entries as the output will hold them.
+const DocumentInfo &Info(const Writer *writer);
+const BatesNumbering &Bates(const Writer *writer);
 
 // ---- Output primitives ----
 void WriteBytes(Writer *writer, const void *bytes, std::size_t count);
