@@ -3,6 +3,7 @@
 
 #include "compose/document_resources.h"
 
+#include "writer/page_canvas.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
 
@@ -46,14 +47,14 @@ void ApplyColor(writer::Writer *writer, writer::Color &current, float r, float g
 void ResetGraphicsState(writer::Writer *writer)
 {
     if (writer::IsValid(writer))
-        writer->page.graphics.Reset();
+        writer::PageGraphics(writer).Reset();
 }
 
 void SaveState(writer::Writer *writer)
 {
     if (!writer::IsValid(writer))
         return;
-    auto &graphics = writer->page.graphics;
+    auto &graphics = writer::PageGraphics(writer);
     if (graphics.depth >= kDeepestLevel)
         return;
     EndTextObject(writer);
@@ -78,7 +79,7 @@ void RestoreState(writer::Writer *writer)
 {
     if (!writer::IsValid(writer))
         return;
-    auto &graphics = writer->page.graphics;
+    auto &graphics = writer::PageGraphics(writer);
     if (graphics.depth <= 0)
         return;
     EndTextObject(writer);
@@ -95,7 +96,7 @@ void Concat(writer::Writer *writer, double a, double b, double c, double d, doub
     EndTextObject(writer);
     writer::WriteFormatted(writer, "%f %f %f %f %f %f cm ", a, b, c, d, e, f);
     // The new matrix applies before the current one: M × CTM.
-    auto &m = writer->page.graphics.current().matrix;
+    auto &m = writer::PageGraphics(writer).current().matrix;
     m = {a * m[0] + b * m[2], a * m[1] + b * m[3],
          c * m[0] + d * m[2], c * m[1] + d * m[3],
          e * m[0] + f * m[2] + m[4], e * m[1] + f * m[3] + m[5]};
@@ -129,7 +130,7 @@ void SetLineWidth(writer::Writer *writer, double width)
 {
     if (!writer::IsValid(writer) || !(width > 0))
         return;
-    auto &level = writer->page.graphics.current();
+    auto &level = writer::PageGraphics(writer).current();
     if (level.lineWidth == width)
         return;
     writer::WriteFormatted(writer, "%f w ", width);
@@ -142,7 +143,7 @@ void MoveTo(writer::Writer *writer, double x, double y)
         return;
     EndTextObject(writer);
     writer::WriteFormatted(writer, "%f %f m ", x, y);
-    writer->page.graphics.contentState = writer::kContentPath;
+    writer::PageGraphics(writer).contentState = writer::kContentPath;
 }
 
 void LineTo(writer::Writer *writer, double x, double y)
@@ -156,14 +157,14 @@ void StrokePath(writer::Writer *writer)
     if (!writer::IsValid(writer))
         return;
     writer::WriteText(writer, "S ");
-    writer->page.graphics.contentState = writer::kContentPage;
+    writer::PageGraphics(writer).contentState = writer::kContentPage;
 }
 
 void SetColor(writer::Writer *writer, ColorTarget which, float r, float g, float b)
 {
     if (!writer::IsValid(writer) || !InRange(r) || !InRange(g) || !InRange(b))
         return;
-    auto &level = writer->page.graphics.current();
+    auto &level = writer::PageGraphics(writer).current();
     if (which != ColorTarget::Stroke)
         ApplyColor(writer, level.fill, r, g, b, "g", "rg");
     if (which != ColorTarget::Fill)

@@ -4,6 +4,7 @@
 
 #include "compose/drawing.h"
 #include "fonts/font_table.h"
+#include "writer/page_canvas.h"
 #include "writer/pdf_format.h"
 #include "writer/writer.h"
 
@@ -129,7 +130,7 @@ void ShowShapedLine(writer::Writer *w, fonts::FontTable &fonts, const ShapedLine
     if (marked)
         writer::WriteText(w, "/Span <</ActualText " + Utf16Hex(text) + ">> BDC ");
     for (const TextRun &run : line.runs) {
-        const auto &level = w->page.graphics.current();
+        const auto &level = writer::PageGraphics(w).current();
         if (level.font != run.font || level.fontSize != size)
             SetFont(w, fonts, run.font, size);
         if (!run.composite) {
@@ -142,7 +143,7 @@ void ShowShapedLine(writer::Writer *w, fonts::FontTable &fonts, const ShapedLine
         if (BeginTextObject(w))
             SetTextPosition(w, level.textX, level.textY);
         ShowCompositeRun(w, *font->embedded, run, size);
-        w->page.graphics.current().textX += run.width * size / 1000.0;
+        writer::PageGraphics(w).current().textX += run.width * size / 1000.0;
     }
     if (marked)
         writer::WriteText(w, "EMC ");

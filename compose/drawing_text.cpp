@@ -4,6 +4,7 @@
 
 #include "fonts/font_table.h"
 #include "fonts/text_width.h"
+#include "writer/page_canvas.h"
 #include "writer/pdf_format.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
@@ -15,7 +16,7 @@ namespace {
 void WriteTextMatrix(writer::Writer *writer, double x, double y)
 {
     writer::WriteFormatted(writer, "%f %f %f %f %f %f Tm ", 1, 0, 0, 1, x, y);
-    auto &level = writer->page.graphics.current();
+    auto &level = writer::PageGraphics(writer).current();
     level.textX = level.lineStartX = x;
     level.textY = level.lineStartY = y;
 }
@@ -23,7 +24,7 @@ void WriteTextMatrix(writer::Writer *writer, double x, double y)
 // Leading, word and character spacing once per text object (Tj and ' use them).
 void WriteLineSetup(writer::Writer *writer)
 {
-    auto &graphics = writer->page.graphics;
+    auto &graphics = writer::PageGraphics(writer);
     if (graphics.lineSetupDone)
         return;
     const auto &level = graphics.current();
@@ -37,7 +38,7 @@ void WriteLineSetup(writer::Writer *writer)
 
 void SetLeading(writer::Writer *writer, double leading)
 {
-    auto &graphics = writer->page.graphics;
+    auto &graphics = writer::PageGraphics(writer);
     if (graphics.current().leading == leading)
         return;
     graphics.current().leading = leading;
@@ -50,7 +51,7 @@ bool BeginTextObject(writer::Writer *writer)
 {
     if (!writer::IsValid(writer))
         return false;
-    auto &graphics = writer->page.graphics;
+    auto &graphics = writer::PageGraphics(writer);
     if (graphics.contentState == writer::kContentText)
         return false;
     writer::WriteText(writer, "BT ");
@@ -66,7 +67,7 @@ void EndTextObject(writer::Writer *writer)
 {
     if (!writer::IsValid(writer))
         return;
-    auto &graphics = writer->page.graphics;
+    auto &graphics = writer::PageGraphics(writer);
     if (graphics.contentState != writer::kContentText)
         return;
     writer::WriteText(writer, "ET ");
@@ -82,7 +83,7 @@ void SetFont(writer::Writer *writer, fonts::FontTable &fonts, int fontIndex, dou
         return;
     BeginTextObject(writer);
     writer::WriteFormatted(writer, "/%s %f Tf ", writer::ResourceName(writer, writer::ResourceFamily::Font, fontIndex), size);
-    auto &level = writer->page.graphics.current();
+    auto &level = writer::PageGraphics(writer).current();
     level.font = fontIndex;
     level.fontSize = size;
     font->used = true;
@@ -95,11 +96,11 @@ void SetTextRendering(writer::Writer *writer, int mode)
 {
     if (!writer::IsValid(writer) || mode < 0 || mode > 7)
         return;
-    if (writer->page.graphics.current().renderingMode == mode)
+    if (writer::PageGraphics(writer).current().renderingMode == mode)
         return;
     BeginTextObject(writer);
     writer::WriteFormatted(writer, "%d Tr ", mode);
-    writer->page.graphics.current().renderingMode = mode;
+    writer::PageGraphics(writer).current().renderingMode = mode;
 }
 
 void SetTextPosition(writer::Writer *writer, double x, double y)
@@ -115,13 +116,13 @@ void ShowText(writer::Writer *writer, const fonts::FontTable &fonts, std::string
     if (!writer::IsValid(writer) || text.empty())
         return;
     if (BeginTextObject(writer)) {
-        const auto &level = writer->page.graphics.current();
+        const auto &level = writer::PageGraphics(writer).current();
         WriteTextMatrix(writer, level.textX, level.textY);
     }
     WriteLineSetup(writer);
     writer::WriteText(writer, writer::WriterLiteralString(text));
     writer::WriteText(writer, "Tj ");
-    auto &level = writer->page.graphics.current();
+    auto &level = writer::PageGraphics(writer).current();
     level.textX += TextWidth(writer, fonts, text, level.font, level.fontSize);
     // Clipping modes take effect when the text object ends.
     if (level.renderingMode > 3)
@@ -132,10 +133,10 @@ void ContinueText(writer::Writer *writer, std::string_view text)
 {
     if (!writer::IsValid(writer))
         return;
-    auto &level = writer->page.graphics.current();
+    auto &level = writer::PageGraphics(writer).current();
     const double x = level.lineStartX;
     const double y = level.textY - level.leading;
-    if (writer->page.graphics.contentState == writer::kContentText) {
+    if (writer::PageGraphics(writer).contentState == writer::kContentText) {
         level.textX = x;
         level.textY = y;
         WriteLineSetup(writer);
@@ -158,7 +159,7 @@ float TextWidth(const writer::Writer *writer, const fonts::FontTable &fonts, std
     const fonts::FontRecord *font = fonts.At(fontIndex);
     if (font == nullptr || text.empty())
         return 0;
-    const auto &level = writer->page.graphics.current();
+    const auto &level = writer::OpenPage(writer).graphics.current();
     fonts::TextMeasureState state;
     state.charSpacing = level.charSpacing;
     state.wordSpacing = level.wordSpacing;

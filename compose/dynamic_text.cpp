@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/text_encoding.h"
+#include "writer/page_canvas.h"
 #include "writer/writer.h"
 
 #include <cstdio>
@@ -69,7 +70,7 @@ bool EndsBracketContent(char c)
 // the PDFDocEncoding it is written in).
 std::optional<std::string> InfoText(const writer::Writer *w, writer::InfoSlot slot)
 {
-    const auto &value = w->info.slots[static_cast<std::size_t>(slot)];
+    const auto &value = writer::Info(w).slots[static_cast<std::size_t>(slot)];
     if (!value)
         return std::nullopt;
     if (!value->IsUtf16())
@@ -101,14 +102,15 @@ DynamicContext DynamicContextOf(const writer::Writer *w)
     DynamicContext context;
     if (!writer::IsValid(w))
         return context;
-    context.pageNumber = w->page.index;
-    context.pageCount = w->pageCount;
-    context.documentPath = w->documentPath;
+    context.pageNumber = writer::OpenPage(w).index;
+    context.pageCount = writer::PageCount(w);
+    context.documentPath = writer::DocumentPath(w);
     context.title = InfoText(w, writer::InfoSlot::Title);
     context.author = InfoText(w, writer::InfoSlot::Author);
     context.subject = InfoText(w, writer::InfoSlot::Subject);
-    context.batesIndex = w->bates.documentOffset + w->bates.ordinal;
-    context.batesStart = w->bates.start;
+    const writer::BatesNumbering &bates = writer::Bates(w);
+    context.batesIndex = bates.documentOffset + bates.ordinal;
+    context.batesStart = bates.start;
     context.now = platform::StampingTime().fields;
     return context;
 }

@@ -1,6 +1,7 @@
 #include "compose/placement.h"
 
 #include "compose/drawing.h"
+#include "writer/page_canvas.h"
 #include "writer/writer.h"
 
 #include <cmath>
@@ -55,7 +56,7 @@ PageBox PageBoxOf(const writer::Writer *writer)
 {
     if (!writer::IsValid(writer))
         return {};
-    const auto &page = writer->page;
+    const auto &page = writer::OpenPage(writer);
     return {page.llx, page.lly, page.width, page.height, page.rotation};
 }
 

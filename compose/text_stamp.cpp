@@ -4,12 +4,13 @@
 #include "compose/drawing.h"
 #include "compose/drawing_runs.h"
 #include "compose/dynamic_text.h"
-#include "compose/text_shaper.h"
 #include "compose/placement.h"
+#include "compose/text_shaper.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_selection.h"
 #include "writer/content_stream.h"
 #include "writer/link_annotations.h"
+#include "writer/page_canvas.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
 
@@ -124,7 +125,7 @@ TextLayout LayoutText(const WidthFunction &widthOf, double size, int boxWidth, i
 TextLayout LayoutText(const writer::Writer *w, const fonts::FontTable &fonts, int font, double size, int boxWidth,
                       int boxHeight, bool wordWrap, std::string_view text)
 {
-    const int pageWidth = writer::IsValid(w) ? w->page.width : 0;
+    const int pageWidth = writer::OpenPage(w).width;
     return LayoutText([&](std::string_view piece) { return WidthOf(w, fonts, piece, font, size); }, size, boxWidth,
                       boxHeight, wordWrap, pageWidth, text);
 }
@@ -164,7 +165,7 @@ void AlignLines(const writer::Writer *w, const fonts::FontTable &fonts, int font
 void AddStampLink(writer::Writer *w, const stamps::Link &link, const std::array<double, 4> &rect)
 {
     const std::string_view target = link.target;
-    const int pages = writer::IsValid(w) ? w->pageCount : 0;
+    const int pages = writer::PageCount(w);
     const int page = std::clamp(link.page, 1, std::max(pages, 1));
     switch (link.action) {
     case stamps::LinkAction::WebLink:

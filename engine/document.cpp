@@ -102,7 +102,7 @@ bool Session::NeedsRebuild() const
 {
     if (!IsOpened() || !writer::IsValid(writer.get()))
         return false;
-    return writer->source.oldestXrefIsStream || !writer->source.xrefSound || reader->xrefReconstructed;
+    return writer::SourceNeedsRebuild(writer.get()) || reader->xrefReconstructed;
 }
 
 bool Session::RestartUpdate()
@@ -114,9 +114,8 @@ bool Session::RestartUpdate()
         return false;
     // Nothing of the old update stays in the file; stamp texts still name what they named.
     if (writer::IsValid(writer.get())) {
-        if (writer->file)
-            writer->file->Truncate(reader->originalLength);
-        fresh->documentPath = writer->documentPath;
+        writer::TruncateOutput(writer.get(), reader->originalLength);
+        writer::SetDocumentPath(fresh.get(), writer::DocumentPath(writer.get()));
     }
     UseWriter(std::move(fresh));
     return true;
@@ -135,8 +134,8 @@ void Session::UseWriter(WriterPointer fresh)
 void Session::Release()
 {
     // An update that was begun and never committed leaves nothing in the file.
-    if (kind == SessionKind::Opened && writer && writer->file && reader && reader->writable)
-        writer->file->Truncate(reader->originalLength);
+    if (kind == SessionKind::Opened && writer && reader && reader->writable)
+        writer::TruncateOutput(writer.get(), reader->originalLength);
     writer.reset();
     resources.reset();
     reader.reset();
@@ -266,7 +265,7 @@ std::int64_t Document::CutOffBytes() const { return session_->cutOffBytes; }
 void Document::SetShownPath(const std::string &path)
 {
     if (session_->writer)
-        session_->writer->documentPath = path;
+        writer::SetDocumentPath(session_->writer.get(), path);
 }
 
 void Document::SetPageObserver(std::function<void(int, int)> observer) { session_->pageObserver = std::move(observer); }
@@ -328,12 +327,12 @@ Status Document::Commit()
         int firstNewObject = 0;
         bool appended = false;
         if (writer::IsValid(s.writer.get())) {
-            appended = s.writer->source.modified && s.writer->file;
-            firstNewObject = static_cast<int>(s.writer->objectBase) + 1;
+            appended = writer::Modified(s.writer.get()) && writer::HasOutputFile(s.writer.get());
+            firstNewObject = static_cast<int>(writer::FirstNewObjectNumber(s.writer.get()));
             for (std::size_t i = 0; i < s.pages.size(); ++i)
                 if (s.pages[i])
                     stampedPages.push_back(static_cast<int>(i) + 1);
-            s.writer->syncUpdate = s.options.syncOnCommit;
+            writer::SetSyncUpdate(s.writer.get(), s.options.syncOnCommit);
         }
         // Where the update starts: a roll-back cuts the file back only while it is as we left it.
         std::optional<writer::AppendStart> start;

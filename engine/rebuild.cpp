@@ -74,7 +74,8 @@ Result<Document> RebuildBeside(Session &source)
     Session &copy = reopened->session();
     // Stamp texts name the document, not the file it is rebuilt in; the result is compared with
     // the document as it was, not with the rebuilt copy.
-    copy.writer->documentPath = source.writer->documentPath.empty() ? reader->path : source.writer->documentPath;
+    const std::string &shown = writer::DocumentPath(source.writer.get());
+    writer::SetDocumentPath(copy.writer.get(), shown.empty() ? reader->path : shown);
     copy.checkReference = &source;
     reader->replacement = std::move(replacement);
     return reopened;

@@ -47,7 +47,8 @@ void WriteLevels(writer::Writer *w, const char *op, int count, bool underlay)
 // overlay stamps in with it: it is drawn from a form of its own instead, which ends it.
 void PreparePageContent(writer::Writer *w, writer::SourceDocument &source)
 {
-    writer::PageContent content = writer::ReadPageContent(source, w->page.objectNumber, w->page.objectGeneration);
+    writer::PageContent content = writer::ReadPageContent(source, writer::CurrentPageObjectNumber(w),
+                                                            writer::CurrentPageObjectGeneration(w));
     if (!content.complete)
         return; // larger than any page's content should be: left as it is
     const ContentScan scan = ScanContent(content.data);
@@ -65,7 +66,7 @@ void AddBlankPage(Session &session, const stamps::Job &job, PageSize size, int p
     writer::BeginNewPage(w, size.width, size.height, position);
     DrawStamps(session, job, report);
     writer::EndNewPage(w);
-    w->source.modified = true;
+    writer::MarkModified(w);
 }
 
 } // namespace
@@ -75,7 +76,7 @@ void StampPage(Session &session, const stamps::Job &job, int pageNumber, long lo
     writer::Writer *w = session.writer.get();
     if (!session.reader || !writer::BeginPageUpdate(w, *session.reader, pageNumber))
         return;
-    w->bates.ordinal = ordinal;
+    writer::SetBatesOrdinal(w, ordinal);
     PreparePageContent(w, *session.reader);
     DrawStamps(session, job, report);
     writer::EndPageUpdate(w, *session.reader);
@@ -88,8 +89,7 @@ Result<StampReport> StampDocument(Session &session, const stamps::Job &job, cons
     session.pages = pages;
     session.pages.resize(static_cast<std::size_t>(writer::SourcePageCount(*session.reader)), 0);
     writer::Writer *w = session.writer.get();
-    w->bates.documentOffset = bates.documentOffset;
-    w->bates.start = bates.start;
+    writer::SetBatesNumbering(w, bates.documentOffset, bates.start);
     if (session.NeedsRebuild())
         return RebuildAndStamp(session, job, bates);
     StampReport report;
@@ -111,7 +111,7 @@ Result<StampReport> StampDocument(Session &session, const stamps::Job &job, cons
             return Error{ErrorKind::Damaged, "the document turned out damaged and its update cannot start again"};
         return RebuildAndStamp(session, job, bates);
     }
-    session.writer->source.modified = true;
+    writer::MarkModified(session.writer.get());
     return report;
 }
 
@@ -139,8 +139,8 @@ Status ImportPageFrom(Session &target, const Session &source, int page, const Im
         return Error{ErrorKind::Invalid, "there is no page to import"};
     if (page < 1 || page > writer::SourcePageCount(*source.reader))
         return Error{ErrorKind::Invalid, "the document has no page " + std::to_string(page)};
-    w->importOptions = {options.outlines, options.threads,           options.forms,      options.metadata,
-                        options.viewerPreferences, options.structure, options.annotations};
+    writer::SetImportOptions(w, {options.outlines, options.threads, options.forms, options.metadata,
+                                 options.viewerPreferences, options.structure, options.annotations});
     if (!writer::ImportSourcePage(w, *source.reader, page, options.freshMap))
         return Error{ErrorKind::Damaged, "page " + std::to_string(page) + " cannot be copied"};
     return {};

@@ -176,7 +176,7 @@ void WriteStreamObject(Writer *w, long id, std::string_view dictionary, std::str
     writer::BeginObject(w, id);
     writer::WriteText(w, " <<");
     writer::WriteText(w, dictionary);
-    if (w->compressLevel != 0)
+    if (writer::CompressLevel(w) != 0)
         writer::WriteText(w, "/Filter /FlateDecode ");
     const long lengthId = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/Length %ld 0 R >> stream\r\n", writer::ObjectNumber(w, lengthId));

@@ -41,7 +41,7 @@ std::optional<FormPicture> OpenFormPicture(writer::Writer *w, ImageTable &table,
     if (!writer::IsValid(w))
         return std::nullopt;
     for (const WrittenForm &form : table.forms) {
-        if (form.path == path && form.page == page && form.documentPrefix == w->resourcePrefix)
+        if (form.path == path && form.page == page && form.documentPrefix == writer::ResourcePrefix(w))
             return FormPicture{form.xobjectIndex, form.width, form.height};
     }
     std::unique_ptr<PDFDoc> doc = OpenPdf(path);
@@ -51,7 +51,7 @@ std::optional<FormPicture> OpenFormPicture(writer::Writer *w, ImageTable &table,
     if (!imported)
         return std::nullopt;
     const int entry = writer::RegisterXObject(w, imported->objectId);
-    table.forms.push_back({path, page, w->resourcePrefix, entry, imported->width, imported->height});
+    table.forms.push_back({path, page, writer::ResourcePrefix(w), entry, imported->width, imported->height});
     return FormPicture{entry, imported->width, imported->height};
 }
 

@@ -41,13 +41,13 @@ void WritePredictorParameters(Writer *w, int columns, int colors)
 // compression off, rows behind PNG filter bytes always compressed.
 void BeginData(Writer *w, long id, bool copied, bool predicted)
 {
-    const int compressLevel = w->compressLevel;
+    const int compressLevel = writer::CompressLevel(w);
     if (copied)
-        w->compressLevel = 0;
+        writer::SetCompressLevel(w, 0);
     else if (predicted && compressLevel == 0)
-        w->compressLevel = kPredictedLevel;
+        writer::SetCompressLevel(w, kPredictedLevel);
     writer::BeginStreamData(w, id, 0);
-    w->compressLevel = compressLevel;
+    writer::SetCompressLevel(w, compressLevel);
 }
 
 void WriteDecodeParameters(Writer *w, const ImageRecord &r, int rows)
@@ -84,7 +84,7 @@ void WritePalette(Writer *w, const ImageRecord &r)
 {
     writer::BeginObject(w, r.paletteObjectId);
     writer::WriteText(w, " <<");
-    if (w->compressLevel != 0)
+    if (writer::CompressLevel(w) != 0)
         writer::WriteText(w, "/Filter[/FlateDecode] ");
     long lengthId = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/Length %ld 0 R ", writer::ObjectNumber(w, lengthId));
@@ -110,7 +110,7 @@ void WriteSoftMask(Writer *w, const ImageRecord &r, long id)
     writer::WriteText(w, "/BitsPerComponent 8 /ColorSpace/DeviceGray /Subtype /Image /Type /XObject ");
     long lengthId = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/Length %ld 0 R ", writer::ObjectNumber(w, lengthId));
-    if (w->compressLevel != 0 || r.predicted)
+    if (writer::CompressLevel(w) != 0 || r.predicted)
         writer::WriteFormatted(w, "/Filter[/%s] ", FilterName(kFilterFlate));
     if (r.predicted)
         WritePredictorParameters(w, static_cast<int>(r.width), 1);
@@ -171,7 +171,7 @@ bool WriteImageObject(Writer *w, ImageTable &table, int index, bool first)
     long lengthId = writer::NewObjectId(w);
     writer::WriteFormatted(w, "/Length %ld 0 R ", writer::ObjectNumber(w, lengthId));
     int filter = r.filter;
-    if (!r.copied && (w->compressLevel != 0 || r.predicted))
+    if (!r.copied && (writer::CompressLevel(w) != 0 || r.predicted))
         filter = kFilterFlate;
     if (filter != kFilterNone)
         writer::WriteFormatted(w, "/Filter[/%s] ", FilterName(filter));
@@ -204,7 +204,7 @@ bool WriteImageObject(Writer *w, ImageTable &table, int index, bool first)
     if (softMask)
         WriteSoftMask(w, r, softMaskId);
     // Flushed before the page's stream opens again: a stream stays whole in the buffer.
-    if (w->flags & writer::kFlushAfterPage)
+    if (writer::FlushesAfterEachPage(w))
         writer::Flush(w);
     writer::ResumeContentStream(w, streamWasOpen);
     return true;

@@ -61,7 +61,7 @@ bool Prepare(writer::Writer *w, ImageRecord &r, const std::string &kind, const s
              std::string_view options, int page)
 {
     if (kind == "jpeg")
-        return PrepareJpeg(r, path, w->version);
+        return PrepareJpeg(r, path, writer::PdfVersion(w));
     if (kind == "png")
         return PreparePng(r, path);
     if (kind == "gif")
@@ -108,7 +108,7 @@ void ImageTable::Release(int index)
 
 std::string FileSignature(const writer::Writer *w, ImageTable &table, const std::string &path, std::size_t count)
 {
-    const std::string key = w->resourcePrefix + '\n' + path;
+    const std::string key = writer::ResourcePrefix(w) + '\n' + path;
     auto known = table.signatures.find(key);
     if (known != table.signatures.end() && known->second.size() >= count)
         return known->second.substr(0, count);
@@ -166,7 +166,7 @@ int OpenImageFile(writer::Writer *w, ImageTable &table, std::string_view kind, c
     r.currentStrip = 0;
     r.source.reset(); // closes the file
     r.chunk = {};
-    table.written.push_back({lowerKind, path, std::string(options), PageKey(options, page), w->resourcePrefix,
+    table.written.push_back({lowerKind, path, std::string(options), PageKey(options, page), writer::ResourcePrefix(w),
                              writer::XObjectId(w, r.xobjectIndex), Describe(r)});
     return index;
 }
@@ -203,7 +203,7 @@ int ReuseWrittenImage(const writer::Writer *w, ImageTable &table, std::string_vi
             continue;
         // A writer reset for another document has dropped its XObjects.
         int entry = image.description.xobjectIndex;
-        if (image.documentPrefix != w->resourcePrefix || writer::XObjectId(w, entry) != image.firstObjectId)
+        if (image.documentPrefix != writer::ResourcePrefix(w) || writer::XObjectId(w, entry) != image.firstObjectId)
             continue;
         int index = table.FirstFreeSlot();
         ImageRecord &r = *table.At(index);

@@ -5,6 +5,7 @@
 #include "writer/source_document.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Object.h>
 #include <PDFDoc.h>

@@ -6,6 +6,7 @@
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Object.h>
 #include <PDFDoc.h>

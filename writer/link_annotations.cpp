@@ -3,6 +3,7 @@
 #include "writer/pdf_format.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 #include "writer/text_scan.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <sys/random.h>
 

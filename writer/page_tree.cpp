@@ -1,6 +1,7 @@
 #include "writer/page_tree.h"
 
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <charconv>
 

@@ -13,6 +13,7 @@
 #include "writer/string_encryption.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Catalog.h>
 #include <Object.h>

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include "security/md5.h"
 

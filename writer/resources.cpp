@@ -4,6 +4,7 @@
 #include "writer/source_serializer.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Object.h>
 #include <XRef.h>

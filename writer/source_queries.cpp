@@ -5,6 +5,7 @@
 #include "writer/import.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Catalog.h>
 #include <Object.h>

@@ -6,6 +6,7 @@
 #include "writer/string_encryption.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Object.h>
 #include <XRef.h>

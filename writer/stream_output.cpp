@@ -3,6 +3,7 @@
 #include "writer/short_deflate.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include "security/object_cipher.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 namespace writer {
 

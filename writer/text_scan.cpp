@@ -3,6 +3,7 @@
 #include "writer/source_bytes.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <cctype>
 #include <cstring>

@@ -15,6 +15,7 @@
 #include "writer/text_scan.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 #include "writer/xref_chain.h"
 
 #include <Catalog.h>

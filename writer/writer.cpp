@@ -1,4 +1,5 @@
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include "writer/pdf_format.h"
 #include "writer/resource_names.h"
@@ -328,5 +329,98 @@ void TouchSourceObject(Writer *writer, long number)
     if (std::find(writer->touchedObjects.begin(), writer->touchedObjects.end(), number) == writer->touchedObjects.end())
         writer->touchedObjects.push_back(number);
 }
+
+namespace {
+
+const Writer &NoWriter()
+{
+    static const Writer kNone;
+    return kNone;
+}
+
+const Writer &Or(const Writer *writer) { return IsValid(writer) ? *writer : NoWriter(); }
+
+} // namespace
+
+int PdfVersion(const Writer *writer) { return Or(writer).version; }
+int CompressLevel(const Writer *writer) { return Or(writer).compressLevel; }
+
+void SetCompressLevel(Writer *writer, int level)
+{
+    if (IsValid(writer))
+        writer->compressLevel = level;
+}
+
+bool FlushesAfterEachPage(const Writer *writer) { return (Or(writer).flags & kFlushAfterPage) != 0; }
+const std::string &ResourcePrefix(const Writer *writer) { return Or(writer).resourcePrefix; }
+const std::string &DocumentPath(const Writer *writer) { return Or(writer).documentPath; }
+const DocumentInfo &Info(const Writer *writer) { return Or(writer).info; }
+const BatesNumbering &Bates(const Writer *writer) { return Or(writer).bates; }
+
+} // namespace writer
+
+namespace writer {
+
+int FloatDigits(const Writer *writer) { return writer ? writer->floatDigits : 4; }
+
+long ObjectNumber(const Writer *writer, long id) { return id + (writer ? writer->objectBase : 0); }
+
+void SetDocumentPath(Writer *writer, std::string path)
+{
+    if (writer)
+        writer->documentPath = std::move(path);
+}
+
+bool SourceNeedsRebuild(const Writer *writer)
+{
+    return writer && (writer->source.oldestXrefIsStream || !writer->source.xrefSound);
+}
+
+bool Modified(const Writer *writer) { return writer && writer->source.modified; }
+
+void MarkModified(Writer *writer)
+{
+    if (writer)
+        writer->source.modified = true;
+}
+
+bool HasOutputFile(const Writer *writer) { return writer && writer->file; }
+
+bool TruncateOutput(Writer *writer, std::int64_t length)
+{
+    return writer && writer->file && writer->file->Truncate(length);
+}
+
+long FirstNewObjectNumber(const Writer *writer) { return writer ? writer->objectBase + 1 : 1; }
+
+void SetSyncUpdate(Writer *writer, bool sync)
+{
+    if (writer)
+        writer->syncUpdate = sync;
+}
+
+void SetBatesNumbering(Writer *writer, long long documentOffset, std::optional<long long> start)
+{
+    if (!writer)
+        return;
+    writer->bates.documentOffset = documentOffset;
+    writer->bates.start = start;
+}
+
+void SetBatesOrdinal(Writer *writer, long long ordinal)
+{
+    if (writer)
+        writer->bates.ordinal = ordinal;
+}
+
+void SetImportOptions(Writer *writer, const ImportOptions &options)
+{
+    if (writer)
+        writer->importOptions = options;
+}
+
+long CurrentPageObjectNumber(const Writer *writer) { return writer ? writer->page.objectNumber : 0; }
+
+int CurrentPageObjectGeneration(const Writer *writer) { return writer ? writer->page.objectGeneration : 0; }
 
 } // namespace writer

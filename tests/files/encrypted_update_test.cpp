@@ -7,6 +7,7 @@
 #include "writer/page_update.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"

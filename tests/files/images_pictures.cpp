@@ -10,6 +10,7 @@
 #include "writer/resources.h"
 #include "writer/save.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -6,6 +6,7 @@
 #include "tests/support/test_files.h"
 #include "writer/save.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "writer/page_tree.h"
 #include "writer/save.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 

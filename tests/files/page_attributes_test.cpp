@@ -9,6 +9,7 @@
 #include "writer/page_update.h"
 #include "writer/source_document.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <PDFDoc.h>
 #include <Page.h>

@@ -8,6 +8,7 @@
 #include "writer/page_update.h"
 #include "writer/save.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

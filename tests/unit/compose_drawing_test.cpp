@@ -4,6 +4,7 @@
 #include "fonts/font_objects.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "writer/content_stream.h"
 #include "writer/file_handle.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // rotation, and the frame written for rotated stamps.
 #include "compose/placement.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

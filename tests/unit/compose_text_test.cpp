@@ -5,6 +5,7 @@
 #include "fonts/font_objects.h"
 #include "writer/content_stream.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "writer/file_handle.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "writer/resource_names.h"
 #include "writer/save.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <gtest/gtest.h>
 

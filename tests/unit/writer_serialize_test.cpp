@@ -2,6 +2,7 @@
 #include "writer/source_serializer.h"
 #include "writer/text_scan.h"
 #include "writer/writer.h"
+#include "writer/writer_state.h"
 
 #include <Object.h>
 // Object.h must come first: its inline accessors need the full types.
