@@ -1,5 +1,9 @@
 #include "writer/import.h"
 
+#include "platform/opened_file.h"
+#include "writer/source_bytes.h"
+#include "writer/source_view.h"
+
 #include "writer/encryption.h"
 
 #include "security/object_cipher.h"
@@ -26,6 +30,8 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace writer {
 
@@ -582,6 +588,22 @@ void ImportCatalog(Writer *w)
     text += ">> endobj ";
     WriteCopies(w, nodes);
     w->copiedCatalog = std::move(text);
+}
+
+std::optional<ImportedForm> ImportFilePageAsForm(Writer *w, const std::string &path, int page)
+{
+    const int fd = platform::OpenRegularFileForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::unique_ptr<PDFDoc> doc = OpenSourceView(std::make_shared<SourceBytes>(fd, st.st_size), st.st_size);
+    if (!doc->isOk())
+        return std::nullopt;
+    return ImportPageAsForm(w, doc.get(), path, page);
 }
 
 } // namespace writer

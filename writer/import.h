@@ -40,6 +40,9 @@ struct ImportedForm {
 // become null. Nothing is written (and nothing is answered) when the page cannot be
 // read, has an empty box or more content than kMaxFormContentBytes.
 std::optional<ImportedForm> ImportPageAsForm(Writer *writer, PDFDoc *source, const std::string &fileName, int page);
+// The same for page `page` of the PDF file at `path`, opened here (a regular file that opens without
+// a password); nothing when it cannot be read or has no such page.
+std::optional<ImportedForm> ImportFilePageAsForm(Writer *writer, const std::string &path, int page);
 inline constexpr std::size_t kMaxFormContentBytes = std::size_t(256) << 20;
 
 // Copies the document-level entries of the current source's catalog (those the
