@@ -7,14 +7,12 @@
 
 namespace cli {
 
-std::unique_ptr<BatesLog> BatesLog::Open(const std::filesystem::path &path, std::string *error)
+platform::Result<std::unique_ptr<BatesLog>> BatesLog::Open(const std::filesystem::path &path)
 {
     std::FILE *file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        if (error)
-            *error = "cannot write the Bates log '" + path.string() + "': " + std::strerror(errno);
-        return nullptr;
-    }
+    if (!file)
+        return platform::Fail(platform::ErrorKind::Write,
+                              "cannot write the Bates log '" + path.string() + "': " + std::strerror(errno));
     return std::unique_ptr<BatesLog>(new BatesLog(file));
 }
 

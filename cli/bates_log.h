@@ -5,6 +5,7 @@
 #include "app/core/bates_numbers.h"
 #include "app/core/batch_run.h"
 #include "cli/job.h"
+#include "platform/result.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +18,8 @@ namespace cli {
 class BatesLog {
 public:
     // Opens (creates or empties) the log before the run, so that a log that cannot be written
-    // stops the run before anything is stamped. Null, with the reason, when it cannot be opened.
-    static std::unique_ptr<BatesLog> Open(const std::filesystem::path &path, std::string *error);
+    // stops the run before anything is stamped. Or why it cannot be opened.
+    static platform::Result<std::unique_ptr<BatesLog>> Open(const std::filesystem::path &path);
     ~BatesLog();
     BatesLog(const BatesLog &) = delete;
     BatesLog &operator=(const BatesLog &) = delete;

@@ -19,18 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-UsageError Bad(std::string message) { return {std::move(message)}; }
+platform::Error Bad(std::string message) { return platform::Fail(platform::ErrorKind::Usage, std::move(message)); }
 
 std::string Quoted(const fs::path &path) { return "'" + path.string() + "'"; }
 
 // The default document open password: the password file, else the environment, else the profile's.
-std::variant<app::Secret, UsageError> StartingPassword(const Options &options, const app::AppSettings &settings)
+platform::Result<app::Secret> StartingPassword(const Options &options, const app::AppSettings &settings)
 {
     if (options.passwordFile) {
-        std::string error;
-        auto password = ReadPasswordFile(*options.passwordFile, &error);
+        auto password = ReadPasswordFile(*options.passwordFile);
         if (!password)
-            return Bad(error);
+            return Bad(std::move(password).error().message);
         return std::move(*password);
     }
     if (auto password = PasswordFromEnvironment())
@@ -65,8 +64,8 @@ public:
     }
 
     // The files directly in a folder that open as PDF documents, whatever their names, in name
-    // order. False, with the reason in error, when the folder cannot be read.
-    bool AddFolder(const fs::path &folder, std::string *error)
+    // order, or why the folder cannot be read.
+    platform::Status AddFolder(const fs::path &folder)
     {
         std::vector<fs::path> files;
         std::error_code ec;
@@ -76,13 +75,13 @@ public:
                 files.push_back(it->path());
         }
         if (ec) {
-            *error = "cannot read the folder " + Quoted(folder) + ": " + ec.message() + ". Nothing was stamped.";
-            return false;
+            return platform::Fail(platform::ErrorKind::Read, "cannot read the folder " + Quoted(folder) + ": " +
+                                                                 ec.message() + ". Nothing was stamped.");
         }
         std::sort(files.begin(), files.end());
         for (const fs::path &file : files)
             Add(file, false);
-        return true;
+        return {};
     }
 
     Job &job() { return job_; }
@@ -131,7 +130,7 @@ private:
 
 // The names in a list of files: one per line (a CR before the line break is part of the name), or
 // each ended by a NUL byte; empty names are passed over.
-std::variant<std::vector<fs::path>, UsageError> ReadFileList(const fs::path &list, bool nulSeparated)
+platform::Result<std::vector<fs::path>> ReadFileList(const fs::path &list, bool nulSeparated)
 {
     const bool standardInput = list == "-";
     std::FILE *stream = standardInput ? stdin : std::fopen(list.c_str(), "rb");
@@ -164,7 +163,7 @@ std::variant<std::vector<fs::path>, UsageError> ReadFileList(const fs::path &lis
 
 } // namespace
 
-std::variant<Job, UsageError> PrepareJob(const Options &options)
+platform::Result<Job> PrepareJob(const Options &options)
 {
     std::vector<std::string> missing;
     for (const fs::path &input : options.inputs) {
@@ -237,23 +236,23 @@ std::variant<Job, UsageError> PrepareJob(const Options &options)
     }
 
     auto password = StartingPassword(options, settings);
-    if (auto *error = std::get_if<UsageError>(&password))
-        return *error;
+    if (!password)
+        return std::move(password).error();
     const app::BatesPlan numbering({}, job.settings);
-    FileLister lister(std::move(std::get<app::Secret>(password)), numbering.numbering());
+    FileLister lister(std::move(*password), numbering.numbering());
     for (const fs::path &input : options.inputs) {
         std::error_code ec;
-        std::string error;
-        if (!fs::is_directory(input, ec))
+        if (!fs::is_directory(input, ec)) {
             lister.AddNamedFile(input);
-        else if (!lister.AddFolder(input, &error))
-            return Bad(error);
+        } else if (platform::Status added = lister.AddFolder(input); !added) {
+            return Bad(std::move(added).error().message);
+        }
     }
     if (options.filesFrom) {
         auto names = ReadFileList(*options.filesFrom, options.nulSeparated);
-        if (auto *error = std::get_if<UsageError>(&names))
-            return *error;
-        for (const fs::path &name : std::get<std::vector<fs::path>>(names))
+        if (!names)
+            return std::move(names).error();
+        for (const fs::path &name : *names)
             lister.AddNamedFile(name);
     }
     Job &listed = lister.job();

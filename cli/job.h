@@ -30,8 +30,8 @@ struct Job {
 // files are opened for reading to see which are documents; so is a named or listed file when
 // there is a terminal to ask for a password (a protected one is tried with the password, the user
 // is asked for one, which is then tried for the files after it); otherwise the run opens it once,
-// to stamp it. A UsageError when a path, the profile, the list or the password file needs fixing;
-// then nothing has been written.
-std::variant<Job, UsageError> PrepareJob(const Options &options);
+// to stamp it. An Error of kind Usage when a path, the profile, the list or the password file
+// needs fixing; then nothing has been written.
+platform::Result<Job> PrepareJob(const Options &options);
 
 } // namespace cli

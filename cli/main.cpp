@@ -19,10 +19,11 @@
 
 namespace {
 
-int UsageFailure(const cli::UsageError &error)
+// Nothing was stamped: the message, and the exit status of its kind.
+int Failure(const platform::Error &error)
 {
     std::fprintf(stderr, "plattero-cli: %s\n", error.message.c_str());
-    return cli::kUsageError;
+    return cli::ExitStatus(error.kind);
 }
 
 } // namespace
@@ -30,9 +31,9 @@ int UsageFailure(const cli::UsageError &error)
 int main(int argc, char **argv)
 {
     const auto parsed = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (const auto *error = std::get_if<cli::UsageError>(&parsed))
-        return UsageFailure(*error);
-    const cli::Options &options = std::get<cli::Options>(parsed);
+    if (!parsed)
+        return Failure(parsed.error());
+    const cli::Options &options = *parsed;
     if (options.help) {
         std::fputs(cli::HelpText().c_str(), stdout);
         return 0;
@@ -43,9 +44,9 @@ int main(int argc, char **argv)
     // One set of poppler parameters for listing and stamping every file.
     const engine::PopplerGlobalsScope popplerGlobals;
     auto prepared = cli::PrepareJob(options);
-    if (const auto *error = std::get_if<cli::UsageError>(&prepared))
-        return UsageFailure(*error);
-    cli::Job &job = std::get<cli::Job>(prepared);
+    if (!prepared)
+        return Failure(prepared.error());
+    cli::Job &job = *prepared;
     if (!options.quiet) {
         for (const std::string &note : job.notes)
             std::fprintf(stderr, "plattero-cli: note: %s\n", note.c_str());
@@ -53,10 +54,10 @@ int main(int argc, char **argv)
 
     std::unique_ptr<cli::BatesLog> batesLog;
     if (options.batesLog) {
-        std::string error;
-        batesLog = cli::BatesLog::Open(*options.batesLog, &error);
-        if (!batesLog)
-            return UsageFailure({error + ". Nothing was stamped."});
+        auto opened = cli::BatesLog::Open(*options.batesLog);
+        if (!opened)
+            return Failure({platform::ErrorKind::Usage, opened.error().message + ". Nothing was stamped."});
+        batesLog = std::move(*opened);
     }
     // The run's Bates numbers, as the run decides them, and what the log says of each file.
     const std::vector<app::FileEntry> listed = job.files;

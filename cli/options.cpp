@@ -48,7 +48,8 @@ std::optional<int> ParseInt(std::string_view text)
     return value;
 }
 
-UsageError Bad(std::string message) { return {std::move(message)}; }
+// A command line that cannot be run: what is wrong and what to do instead.
+platform::Error Bad(std::string message) { return platform::Fail(platform::ErrorKind::Usage, std::move(message)); }
 
 // Longer than a profile value may be (in characters).
 bool TooLong(std::string_view text) { return platform::Utf8Prefix(text, platform::kIniLongText).size() < text.size(); }
@@ -68,7 +69,7 @@ const std::map<std::string_view, bool> &KnownOptions()
     return options;
 }
 
-std::variant<app::OutputMode, UsageError> ParseMode(std::string_view value)
+platform::Result<app::OutputMode> ParseMode(std::string_view value)
 {
     if (value == "overwrite" || value == "0")
         return app::OutputMode::InPlace;
@@ -79,7 +80,7 @@ std::variant<app::OutputMode, UsageError> ParseMode(std::string_view value)
     return Bad("--mode '" + std::string(value) + "' is not an output mode: use overwrite, backup or folder.");
 }
 
-std::variant<app::PageChoice, UsageError> ParsePages(std::string_view value)
+platform::Result<app::PageChoice> ParsePages(std::string_view value)
 {
     static const std::map<std::string_view, app::PageSelection> named = {
         {"all", app::PageSelection::All},   {"first", app::PageSelection::First}, {"last", app::PageSelection::Last},
@@ -97,7 +98,7 @@ std::variant<app::PageChoice, UsageError> ParsePages(std::string_view value)
     return app::PageChoice{app::PageSelection::Custom, std::string(value)};
 }
 
-std::variant<std::size_t, UsageError> ParseJobs(const std::string &value)
+platform::Result<std::size_t> ParseJobs(const std::string &value)
 {
     if (value == "auto")
         return std::size_t{0};
@@ -109,7 +110,7 @@ std::variant<std::size_t, UsageError> ParseJobs(const std::string &value)
 }
 
 // The quick text stamp: the profile's defaults for a new stamp, changed by the options given.
-std::variant<app::StampRecord, UsageError> BuildTextStamp(const std::map<std::string, std::string> &given,
+platform::Result<app::StampRecord> BuildTextStamp(const std::map<std::string, std::string> &given,
                                                            bool underlay)
 {
     app::StampRecord stamp = app::DefaultStamp(app::StampDefaults::BatchRun);
@@ -190,7 +191,7 @@ std::variant<app::StampRecord, UsageError> BuildTextStamp(const std::map<std::st
 
 } // namespace
 
-std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &args)
+platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
 {
     Options options;
     std::map<std::string, std::string> textOptions;  // --text and its companions as given
@@ -271,14 +272,14 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             options.passwordFile = value;
         } else if (name == "--mode") {
             auto mode = ParseMode(value);
-            if (auto *error = std::get_if<UsageError>(&mode))
-                return *error;
-            options.mode = std::get<app::OutputMode>(mode);
+            if (!mode)
+                return std::move(mode).error();
+            options.mode = *mode;
         } else if (name == "--jobs") {
             auto jobs = ParseJobs(value);
-            if (auto *error = std::get_if<UsageError>(&jobs))
-                return *error;
-            options.jobs = std::get<std::size_t>(jobs);
+            if (!jobs)
+                return std::move(jobs).error();
+            options.jobs = *jobs;
         } else if (name == "--opacity") {
             // "40" or "40%": percent, 0 (invisible) to 100 (opaque).
             std::string_view digits = value;
@@ -291,9 +292,9 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
             options.opacity = *percent;
         } else if (name == "--pages") {
             auto pages = ParsePages(value);
-            if (auto *error = std::get_if<UsageError>(&pages))
-                return *error;
-            options.pages = std::get<app::PageChoice>(pages);
+            if (!pages)
+                return std::move(pages).error();
+            options.pages = *pages;
         } else {
             textOptions[name] = value;
         }
@@ -303,9 +304,9 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &a
 
     if (textOptions.count("--text")) {
         auto stamp = BuildTextStamp(textOptions, underlay);
-        if (auto *error = std::get_if<UsageError>(&stamp))
-            return *error;
-        options.textStamp = std::get<app::StampRecord>(stamp);
+        if (!stamp)
+            return std::move(stamp).error();
+        options.textStamp = *stamp;
     } else if (!textOptions.empty() || underlay) {
         const std::string first = textOptions.empty() ? "--underlay" : textOptions.begin()->first;
         return Bad(first + " shapes a quick text stamp: add --text TEXT, e.g. --text \"Draft\" " + first + " ...");

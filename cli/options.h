@@ -2,12 +2,12 @@
 #pragma once
 
 #include "app/core/profile.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace cli {
@@ -39,12 +39,8 @@ inline constexpr std::size_t kMaxJobs = 256;
 // The processor cores this process may run on (at least 1, at most kMaxJobs).
 std::size_t ProcessorCount();
 
-// A command line that cannot be run: what is wrong and what to do instead.
-struct UsageError {
-    std::string message;
-};
-
-std::variant<Options, UsageError> ParseOptions(const std::vector<std::string> &args);
+// The options, or an Error of kind Usage saying what is wrong and what to do instead.
+platform::Result<Options> ParseOptions(const std::vector<std::string> &args);
 
 std::string HelpText();
 

@@ -41,13 +41,13 @@ app::Secret FirstLine(const std::string &text)
 
 } // namespace
 
-std::optional<app::Secret> ReadPasswordFile(const std::filesystem::path &file, std::string *error)
+platform::Result<app::Secret> ReadPasswordFile(const std::filesystem::path &file)
 {
-    std::string problem;
+    std::optional<platform::Error> problem;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot read the password file '" + file.string() + "': " + std::strerror(errno);
-        return std::nullopt;
+        const platform::ErrorKind kind = errno == ENOENT ? platform::ErrorKind::NotFound : platform::ErrorKind::Read;
+        return platform::Fail(kind, "cannot read the password file '" + file.string() + "': " + std::strerror(errno));
     }
     std::string text;
     text.reserve(kMaxPasswordFile + 1); // read into one buffer that is never moved
@@ -57,25 +57,24 @@ std::optional<app::Secret> ReadPasswordFile(const std::filesystem::path &file, s
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            problem = "cannot read the password file '" + file.string() + "': " + std::strerror(errno);
+            problem = platform::Fail(platform::ErrorKind::Read,
+                                     "cannot read the password file '" + file.string() + "': " + std::strerror(errno));
             break;
         }
         if (got == 0)
             break;
         if (text.size() + static_cast<std::size_t>(got) > kMaxPasswordFile) {
-            problem = "the password file '" + file.string() +
-                      "' is larger than 64 KiB; it should hold the password on its first line.";
+            problem = platform::Fail(platform::ErrorKind::Invalid,
+                                     "the password file '" + file.string() +
+                                         "' is larger than 64 KiB; it should hold the password on its first line.");
             break;
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);
     explicit_bzero(chunk, sizeof chunk);
-    std::optional<app::Secret> password;
-    if (problem.empty())
-        password = FirstLine(text);
-    else
-        *error = problem;
+    platform::Result<app::Secret> password = problem ? platform::Result<app::Secret>(std::move(*problem))
+                                                     : platform::Result<app::Secret>(FirstLine(text));
     app::WipeString(text);
     return password;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/secret.h"
+#include "platform/result.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,9 +13,9 @@ namespace cli {
 
 inline constexpr const char *kPasswordVariable = "PLATTERO_PASSWORD";
 
-// The first line of the file (without its line ending). nullopt, with the reason in error, when
-// it cannot be read or is too large to be a password file.
-std::optional<app::Secret> ReadPasswordFile(const std::filesystem::path &file, std::string *error);
+// The first line of the file (without its line ending), or why it cannot be read or is too large
+// to be a password file.
+platform::Result<app::Secret> ReadPasswordFile(const std::filesystem::path &file);
 
 // The value of PLATTERO_PASSWORD, when it is set.
 std::optional<app::Secret> PasswordFromEnvironment();

@@ -99,6 +99,11 @@ int ExitStatus(const std::vector<app::FileResult> &results)
     return !results.empty() && std::all_of(results.begin(), results.end(), fine) ? kAllStamped : kSomeNotStamped;
 }
 
+int ExitStatus(platform::ErrorKind kind)
+{
+    return kind == platform::ErrorKind::Usage ? kUsageError : kSomeNotStamped;
+}
+
 int TerminalReport::Finish(const std::vector<app::FileResult> &results)
 {
     std::size_t stamped = 0;

@@ -4,6 +4,7 @@
 
 #include "app/core/batch_run.h"
 #include "cli/job.h"
+#include "platform/result.h"
 
 #include <vector>
 
@@ -16,6 +17,9 @@ inline constexpr int kUsageError = 2;
 
 // kAllStamped when every file was stamped or skipped as already stamped, else kSomeNotStamped.
 int ExitStatus(const std::vector<app::FileResult> &results);
+// The exit status of a run that stopped before stamping anything: kUsageError for a command line,
+// profile or named file that needs fixing, kSomeNotStamped for any other failure.
+int ExitStatus(platform::ErrorKind kind);
 
 // What a run shows, and the exit status it ends with.
 class RunReport : public app::BatchObserver {

@@ -383,13 +383,9 @@ std::optional<IniDocument> IniFile::Load() const
     return IniDocument::Parse(text);
 }
 
-bool IniFile::Save(const IniDocument &document, std::string *error) const
+Status IniFile::Save(const IniDocument &document) const
 {
-    const auto fail = [&](const std::string &why) {
-        if (error)
-            *error = path_.string() + ": " + why;
-        return false;
-    };
+    const auto fail = [&](ErrorKind kind, const std::string &why) { return Fail(kind, path_.string() + ": " + why); };
 
     std::filesystem::path target = path_;
     std::error_code ec;
@@ -402,14 +398,14 @@ bool IniFile::Save(const IniDocument &document, std::string *error) const
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        return fail("not a regular file");
+        return fail(ErrorKind::Invalid, "not a regular file");
     if (exists && ::access(target.c_str(), W_OK) != 0)
-        return fail("the file is not writable");
+        return fail(ErrorKind::Access, "the file is not writable");
 
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail("cannot create a temporary file: " + ErrnoText(errno));
+        return fail(ErrorKind::Write, "cannot create a temporary file: " + ErrnoText(errno));
 
     bool ok = WriteAll(fd, document.Text());
     if (ok && exists) {
@@ -429,26 +425,23 @@ bool IniFile::Save(const IniDocument &document, std::string *error) const
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        return fail(ErrnoText(savedErrno));
+        return fail(ErrorKind::Write, ErrnoText(savedErrno));
     }
     SyncFolder(target.parent_path());
-    return true;
+    return {};
 }
 
-bool IniFile::Update(const std::function<void(IniDocument &)> &change, std::string *error) const
+Status IniFile::Update(const std::function<void(IniDocument &)> &change) const
 {
     std::optional<IniDocument> document = Load();
-    if (!document) {
-        if (error)
-            *error = path_.string() + ": cannot be read";
-        return false;
-    }
+    if (!document)
+        return Fail(ErrorKind::Read, path_.string() + ": cannot be read");
     const std::string before = document->Text();
     change(*document);
     if (document->Text() == before)
-        return true;
+        return {};
     document->DeclareUtf8WhenNeeded();
-    return Save(*document, error);
+    return Save(*document);
 }
 
 int IniFile::ReadInt(std::string_view section, std::string_view key, int defaultValue) const

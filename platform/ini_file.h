@@ -19,6 +19,8 @@
 //   file turns those values into UTF-8 and adds the declaration.
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -115,14 +117,13 @@ public:
     // exists but cannot be read (then a change must not replace it).
     std::optional<IniDocument> Load() const;
 
-    // Writes the document as the file's new content. On failure the old file stays untouched and,
-    // when error is given, it receives the reason.
-    bool Save(const IniDocument &document, std::string *error = nullptr) const;
+    // Writes the document as the file's new content. On failure the old file stays untouched.
+    Status Save(const IniDocument &document) const;
 
     // Loads the file, applies change and saves the result once; a change that leaves the text as it
-    // was writes nothing (so a missing file stays missing). False when the file could not be read or
-    // written.
-    bool Update(const std::function<void(IniDocument &)> &change, std::string *error = nullptr) const;
+    // was writes nothing (so a missing file stays missing). An error when the file could not be read
+    // (kind Read) or written.
+    Status Update(const std::function<void(IniDocument &)> &change) const;
 
     // Single calls, each one complete read or read-change-write of the file.
     int ReadInt(std::string_view section, std::string_view key, int defaultValue) const;

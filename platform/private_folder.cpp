@@ -97,24 +97,38 @@ bool EmptyFolder(int descriptor, std::string_view prefix, int depth)
     return empty;
 }
 
+// A missing or forbidden parent folder is told apart from one that cannot take another folder.
+ErrorKind KindOf(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return ErrorKind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrorKind::Access;
+    default:
+        return ErrorKind::Write;
+    }
+}
+
 } // namespace
 
-std::optional<PrivateFolder> PrivateFolder::Create(const std::filesystem::path &parent, std::string_view prefix,
-                                                   std::string *error)
+Result<PrivateFolder> PrivateFolder::Create(const std::filesystem::path &parent, std::string_view prefix)
 {
     const int descriptor = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
-        if (error)
-            *error = "cannot open the folder '" + parent.string() + "': " + std::strerror(errno);
-        return std::nullopt;
+        const int code = errno;
+        return Fail(KindOf(code), "cannot open the folder '" + parent.string() + "': " + std::strerror(code));
     }
-    auto folder = CreateAt(descriptor, parent, prefix, error);
+    auto folder = CreateAt(descriptor, parent, prefix);
     ::close(descriptor);
     return folder;
 }
 
-std::optional<PrivateFolder> PrivateFolder::CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
-                                                     std::string_view prefix, std::string *error)
+Result<PrivateFolder> PrivateFolder::CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
+                                              std::string_view prefix)
 {
     PrivateFolder folder;
     folder.parentPath_ = parentPath;
@@ -147,9 +161,19 @@ std::optional<PrivateFolder> PrivateFolder::CreateAt(int parentDescriptor, const
         folder.name_ = std::move(name);
         return folder;
     }
-    if (error)
-        *error = "cannot create a temporary folder in '" + parentPath.string() + "': " + std::strerror(code);
-    return std::nullopt;
+    return Fail(KindOf(code), "cannot create a temporary folder in '" + parentPath.string() + "': " + std::strerror(code));
+}
+
+std::optional<PrivateFolder> PrivateFolder::CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
+                                                     std::string_view prefix, std::string *error)
+{
+    auto folder = CreateAt(parentDescriptor, parentPath, prefix);
+    if (!folder) {
+        if (error)
+            *error = folder.error().message;
+        return std::nullopt;
+    }
+    return std::move(*folder);
 }
 
 PrivateFolder::PrivateFolder(PrivateFolder &&other) noexcept

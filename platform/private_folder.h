@@ -5,6 +5,8 @@
 // removes it.
 #pragma once
 
+#include "platform/result.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,11 +16,12 @@ namespace platform {
 
 class PrivateFolder {
 public:
-    // A new folder "<prefix>XXXXXX" inside parent. nullopt, with the reason in error, when it
-    // cannot be made.
-    static std::optional<PrivateFolder> Create(const std::filesystem::path &parent, std::string_view prefix,
-                                               std::string *error);
+    // A new folder "<prefix>XXXXXX" inside parent, or why it cannot be made.
+    static Result<PrivateFolder> Create(const std::filesystem::path &parent, std::string_view prefix);
     // The same inside the folder behind parentDescriptor (kept as a duplicate); parentPath names it.
+    static Result<PrivateFolder> CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
+                                          std::string_view prefix);
+    // CreateAt for callers that still take the reason as text: nullopt, with the message in error.
     static std::optional<PrivateFolder> CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
                                                  std::string_view prefix, std::string *error);
 

@@ -26,6 +26,7 @@ enum class ErrorKind {
     Write,         // writing, flushing or renaming failed
     Check,         // the written result failed its check and was taken back
     Nothing,       // there was nothing to do (no page selected, every stamp left out)
+    Usage,         // the command line, or a file or setting it names, needs fixing before a run
 };
 
 struct Error {

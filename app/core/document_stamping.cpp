@@ -7,41 +7,45 @@ namespace app {
 
 PictureFiles::PictureFiles(std::filesystem::path temporaryFolder) : parent_(std::move(temporaryFolder)) {}
 
-std::optional<std::filesystem::path> PictureFiles::NewFile(std::string *error)
+platform::Result<std::filesystem::path> PictureFiles::NewFile()
 {
     if (!folder_) {
-        folder_ = StagingFolder::Create(parent_, kPicturesPrefix, error);
-        if (!folder_)
-            return std::nullopt;
+        auto created = StagingFolder::Create(parent_, kPicturesPrefix);
+        if (!created)
+            return std::move(created).error();
+        folder_ = std::move(*created);
     }
     std::filesystem::path file = folder_->path() / ("stamp-" + std::to_string(++count_) + ".jpg");
-    if (!CreateEmptyFile(file, error))
-        return std::nullopt;
+    platform::Status made = CreateEmptyFile(file);
+    if (!made)
+        return std::move(made).error();
     return file;
 }
 
-std::optional<PictureFiles::Converted> PictureFiles::Convert(std::size_t stamp, const std::string &source,
-                                                             const PictureOptions &options,
-                                                             StampImageConverter &converter, std::string *error)
+platform::Result<PictureFiles::Converted> PictureFiles::Convert(std::size_t stamp, const std::string &source,
+                                                                const PictureOptions &options,
+                                                                StampImageConverter &converter)
 {
     const std::lock_guard lock(mutex_);
     auto known = done_.find(stamp);
-    if (known == done_.end()) {
-        Outcome outcome;
-        if (const auto target = NewFile(&outcome.error)) {
-            if (const auto converted = converter.ConvertStampPicture(std::filesystem::path(source), *target, options)) {
-                outcome.converted = Converted{*target, converted->size, converted->page};
-            } else {
-                const std::string refusal = converter.LastFailure();
-                outcome.error = "the picture '" + source + "' " +
-                                (refusal.empty() ? std::string("cannot be decoded") : refusal);
-            }
-        }
-        known = done_.emplace(stamp, std::move(outcome)).first;
-    }
-    if (!known->second.converted && error)
-        *error = known->second.error;
-    return known->second.converted;
+    if (known == done_.end())
+        known = done_.emplace(stamp, ConvertOnce(source, options, converter)).first;
+    return known->second;
+}
+
+platform::Result<PictureFiles::Converted> PictureFiles::ConvertOnce(const std::string &source,
+                                                                    const PictureOptions &options,
+                                                                    StampImageConverter &converter)
+{
+    auto target = NewFile();
+    if (!target)
+        return std::move(target).error();
+    if (const auto converted = converter.ConvertStampPicture(std::filesystem::path(source), *target, options))
+        return Converted{*target, converted->size, converted->page};
+    const std::string refusal = converter.LastFailure();
+    return platform::Fail(platform::ErrorKind::Unsupported,
+                          "the picture '" + source + "' " +
+                              (refusal.empty() ? std::string("cannot be decoded") : refusal));
 }
 
 stamps::Job BuildJob(const std::vector<RunStamp> &stamps, StampImageConverter &converter, PictureFiles &pictures,
@@ -54,10 +58,9 @@ stamps::Job BuildJob(const std::vector<RunStamp> &stamps, StampImageConverter &c
             continue;
         stamps::Stamp stamp = *run.stamp;
         if (auto *picture = std::get_if<stamps::PictureStamp>(&stamp)) {
-            std::string error;
-            const auto converted = pictures.Convert(i, run.picture, run.pictureOptions, converter, &error);
+            const auto converted = pictures.Convert(i, run.picture, run.pictureOptions, converter);
             if (!converted) {
-                leftOut.push_back({i, error});
+                leftOut.push_back({i, converted.error().message});
                 continue;
             }
             picture->file = converted->file.string();

@@ -6,6 +6,7 @@
 #include "app/core/staging_folder.h"
 #include "app/core/stamp_image_converter.h"
 #include "engine/document.h"
+#include "platform/result.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -33,22 +34,19 @@ public:
         int page = 1;  // the page of the converted file that the engine draws
     };
     // The picture `source` of image stamp `stamp` converted by converter with options (once per
-    // run); nullopt with the reason in error ("the picture '...' cannot be decoded") when it
-    // cannot be.
-    std::optional<Converted> Convert(std::size_t stamp, const std::string &source, const PictureOptions &options,
-                                     StampImageConverter &converter, std::string *error);
+    // run), or why it cannot be ("the picture '...' cannot be decoded").
+    platform::Result<Converted> Convert(std::size_t stamp, const std::string &source, const PictureOptions &options,
+                                        StampImageConverter &converter);
 
 private:
-    struct Outcome {
-        std::optional<Converted> converted;
-        std::string error;
-    };
-    std::optional<std::filesystem::path> NewFile(std::string *error);
+    platform::Result<std::filesystem::path> NewFile();
+    platform::Result<Converted> ConvertOnce(const std::string &source, const PictureOptions &options,
+                                            StampImageConverter &converter);
 
     std::mutex mutex_;
     std::filesystem::path parent_;
     std::optional<StagingFolder> folder_;
-    std::map<std::size_t, Outcome> done_; // by stamp
+    std::map<std::size_t, platform::Result<Converted>> done_; // by stamp
     int count_ = 0;
 };
 

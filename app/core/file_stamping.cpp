@@ -123,7 +123,6 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
 
     // The file the engine stamps: the listed file itself (opened once, locked), or a copy of it
     // in the run's staging folder. The backup's staging folder and the backup outlive the stamper.
-    std::string error;
     std::string note;
     std::unique_ptr<StagingFolder> backupStaging;
     std::optional<BackupInPlace> backup;
@@ -158,16 +157,18 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
         if (grouped)
             session.fileSystems().Watch(document->folder());
         if (settings.mode == OutputMode::InPlaceWithBackup) {
-            auto staging = StagingFolder::CreateAt(document->folder(), document->folderPath(), kStagingPrefix, &error);
+            auto staging = StagingFolder::CreateAt(document->folder(), document->folderPath(), kStagingPrefix);
             if (!staging)
-                return failed("the backup cannot be written: " + error);
+                return failed("the backup cannot be written: " + staging.error().message);
             backupStaging = std::make_unique<StagingFolder>(std::move(*staging));
             stagedName = BackupPath(document->name()).string();
             struct stat st {};
-            if (::fstat(document->descriptor(), &st) != 0 ||
-                !CopyIntoFolder(document->descriptor(), st.st_size, backupStaging->descriptor(), stagedName,
-                                st.st_mode, flush, &error))
-                return failed("the backup cannot be written: " + error);
+            if (::fstat(document->descriptor(), &st) != 0)
+                return failed("the backup cannot be written: ");
+            const platform::Status copied = CopyIntoFolder(document->descriptor(), st.st_size,
+                                                           backupStaging->descriptor(), stagedName, st.st_mode, flush);
+            if (!copied)
+                return failed("the backup cannot be written: " + copied.error().message);
         }
         break;
     }
@@ -192,14 +193,16 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
         }
         if (settings.skipStamped && writer::EndsWithOurUpdate(source.descriptor(), length))
             return alreadyStamped(std::move(note));
-        outputStaging = session.OutputStaging(&error);
-        if (!outputStaging)
-            return failed("the copy cannot be written: " + error);
+        const auto staging = session.OutputStaging();
+        if (!staging)
+            return failed("the copy cannot be written: " + staging.error().message);
+        outputStaging = *staging;
         // Under its final name, so that the stamps' file name fields show that name.
         stagedName = output.filename().string();
-        if (!CopyIntoFolder(source.descriptor(), length, outputStaging->descriptor(), stagedName,
-                            st.st_mode | S_IRUSR | S_IWUSR, flush, &error))
-            return failed("the copy cannot be written: " + error);
+        const platform::Status copied = CopyIntoFolder(source.descriptor(), length, outputStaging->descriptor(),
+                                                       stagedName, st.st_mode | S_IRUSR | S_IWUSR, flush);
+        if (!copied)
+            return failed("the copy cannot be written: " + copied.error().message);
         stagedCopy.Written(outputStaging->descriptor(), stagedName);
         document = std::make_shared<platform::OpenedFile>(platform::OpenedFile::OpenAt(
             outputStaging->descriptor(), outputStaging->path(), stagedName, platform::FileAccess::Stamp));
@@ -239,10 +242,10 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     }
     if (backupStaging) {
         // The backup stands complete under its name before the file is touched.
-        backup = BackupInPlace::Install(*backupStaging, stagedName, flush, &error);
-        if (!backup) {
-            return failed("the backup cannot be written: " + error);
-        }
+        auto installed = BackupInPlace::Install(*backupStaging, stagedName, flush);
+        if (!installed)
+            return failed("the backup cannot be written: " + installed.error().message);
+        backup.emplace(std::move(*installed));
     }
     // From here on a failure gives an older backup its name back.
     const auto failedStamping = [&](std::string reason) {
@@ -290,8 +293,8 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
         return held;
     }
     if (outputStaging) {
-        if (!MoveIntoPlace(*outputStaging, stagedName, &error))
-            return failed("the copy cannot be written: " + error);
+        if (const platform::Status moved = MoveIntoPlace(*outputStaging, stagedName); !moved)
+            return failed("the copy cannot be written: " + moved.error().message);
         stagedCopy.Keep();
     }
     observer.RowStatus(row, kStatusSucceeded);

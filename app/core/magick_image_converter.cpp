@@ -271,10 +271,9 @@ ConversionResult ConvertVector(PictureFormat format, const std::string &bytes, c
         break;
     case PictureFormat::Emf:
     case PictureFormat::Wmf: {
-        std::string error;
-        const auto svg = format == PictureFormat::Emf ? EmfToSvg(bytes, &error) : WmfToSvg(bytes, &error);
+        const auto svg = format == PictureFormat::Emf ? EmfToSvg(bytes) : WmfToSvg(bytes);
         if (!svg)
-            return Failure(ConversionOutcome::Undecodable, error);
+            return Failure(ConversionOutcome::Undecodable, svg.error().message);
         outcome = SvgToPdf(*svg, target.string());
         break;
     }

@@ -149,8 +149,7 @@ std::optional<PreviewPicture> RenderVectorPreview(const std::filesystem::path &f
         if (format == PictureFormat::Svg)
             return RenderSvg(*bytes, largestSide);
         if (format == PictureFormat::Emf || format == PictureFormat::Wmf) {
-            std::string error;
-            const auto svg = format == PictureFormat::Emf ? EmfToSvg(*bytes, &error) : WmfToSvg(*bytes, &error);
+            const auto svg = format == PictureFormat::Emf ? EmfToSvg(*bytes) : WmfToSvg(*bytes);
             if (svg)
                 return RenderSvg(*svg, largestSide);
             return std::nullopt;

@@ -258,7 +258,7 @@ bool Profile::WriteOutput(OutputMode mode, std::string_view folder) const
     return ini_.Update([&](IniDocument &doc) {
         doc.WriteString(kSet, "path", folder);
         doc.WriteInt(kSet, "mode", static_cast<int>(mode));
-    });
+    }).ok();
 }
 
 bool Profile::WritePageChoice(const PageChoice &choice) const
@@ -266,7 +266,7 @@ bool Profile::WritePageChoice(const PageChoice &choice) const
     return ini_.Update([&](IniDocument &doc) {
         doc.WriteInt(kSet, "psel", static_cast<int>(choice.selection));
         doc.WriteString(kSet, "cpages", platform::Utf8Prefix(choice.customPages, kIniLongText));
-    });
+    }).ok();
 }
 
 bool Profile::WriteAddFile(std::string_view path) const { return ini_.WriteString(kSet, "AddFile", path); }
@@ -314,14 +314,14 @@ bool Profile::CreateStamp(int number, const StampRecord &stamp) const
         doc.WriteInt(section, "scheck", 1);
         doc.WriteInt(section, "stype", stamp.stype);
         SaveStampInto(doc, number, stamp);
-    });
+    }).ok();
 }
 
 bool Profile::SaveStamp(int number, const StampRecord &stamp) const
 {
     if (number < 0 || !KnownStampType(stamp.stype))
         return false;
-    return ini_.Update([&](IniDocument &doc) { SaveStampInto(doc, number, stamp); });
+    return ini_.Update([&](IniDocument &doc) { SaveStampInto(doc, number, stamp); }).ok();
 }
 
 bool Profile::StoreEnabledFlags(const std::vector<bool> &enabled) const
@@ -331,7 +331,7 @@ bool Profile::StoreEnabledFlags(const std::vector<bool> &enabled) const
         doc.WriteInt(kSet, "stCount", count);
         for (int i = 0; i < count; ++i)
             doc.WriteInt(StampSection(i), "scheck", enabled[static_cast<std::size_t>(i)] ? 1 : 0);
-    });
+    }).ok();
 }
 
 bool Profile::DeleteStamps(std::vector<int> rows) const
@@ -354,7 +354,7 @@ bool Profile::DeleteStamps(std::vector<int> rows) const
             for (const StampKey &key : kStampKeys)
                 WriteStampKey(doc, section, key, kept[i]);
         }
-    });
+    }).ok();
 }
 
 bool Profile::SwapStamps(int a, int b) const
@@ -377,7 +377,7 @@ bool Profile::SwapStamps(int a, int b) const
             put(first, key.name, fromSecond);
             put(second, key.name, fromFirst);
         }
-    });
+    }).ok();
 }
 
 } // namespace app

@@ -32,18 +32,21 @@ RunSession::RunSession(const BatchSettings &settings, const std::vector<FileEntr
 {
 }
 
-const StagingFolder *RunSession::OutputStaging(std::string *error)
+platform::Result<const StagingFolder *> RunSession::OutputStaging()
 {
     const std::lock_guard lock(stagingMutex_);
-    if (!outputStagingTried_) {
-        outputStagingTried_ = true;
-        outputStaging_ = StagingFolder::Create(settings_.outputFolder, kStagingPrefix, &outputStagingError_);
-        if (outputStaging_)
+    if (!outputStaging_ && !outputStagingError_) {
+        auto created = StagingFolder::Create(settings_.outputFolder, kStagingPrefix);
+        if (created) {
+            outputStaging_ = std::move(*created);
             fileSystems_.Watch(outputStaging_->descriptor());
+        } else {
+            outputStagingError_ = std::move(created).error();
+        }
     }
-    if (!outputStaging_ && error)
-        *error = outputStagingError_;
-    return outputStaging_ ? &*outputStaging_ : nullptr;
+    if (outputStagingError_)
+        return *outputStagingError_;
+    return &*outputStaging_;
 }
 
 void RunSession::Hold(std::size_t row, HeldResult held)
@@ -89,11 +92,11 @@ std::vector<std::pair<std::size_t, FileResult>> RunSession::FinishGroup()
                 held.backup->Restore();
         } else if (!held.stagedName.empty()) {
             // The copy's bytes are on disk: the rename may now replace a file of that name.
-            std::string error;
-            if (RenameIntoPlace(*outputStaging_, held.stagedName, &error))
+            const platform::Status renamed = RenameIntoPlace(*outputStaging_, held.stagedName);
+            if (renamed)
                 moved = true;
             else
-                fail("the copy cannot be written: " + error);
+                fail("the copy cannot be written: " + renamed.error().message);
         }
         if (!held.stagedName.empty() && result.outcome != FileOutcome::Succeeded)
             ::unlinkat(outputStaging_->descriptor(), held.stagedName.c_str(), 0);

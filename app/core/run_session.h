@@ -50,9 +50,9 @@ public:
     const BatesPlan &bates() const { return bates_; }
     platform::FileSystemSync &fileSystems() { return fileSystems_; }
 
-    // CopyToFolder: the run's staging folder inside the output folder, made on first use; null,
-    // with the reason in error, when it cannot be made.
-    const StagingFolder *OutputStaging(std::string *error);
+    // CopyToFolder: the run's staging folder inside the output folder, made on first use, or why
+    // it cannot be made.
+    platform::Result<const StagingFolder *> OutputStaging();
 
     // Keeps a stamped file's result until its group is flushed.
     void Hold(std::size_t row, HeldResult held);
@@ -70,8 +70,7 @@ private:
 
     std::mutex stagingMutex_;
     std::optional<StagingFolder> outputStaging_;
-    std::string outputStagingError_;
-    bool outputStagingTried_ = false;
+    std::optional<platform::Error> outputStagingError_;
 
     mutable std::mutex heldMutex_;
     std::vector<std::pair<std::size_t, HeldResult>> held_;

@@ -14,11 +14,12 @@ namespace app {
 
 namespace {
 
-bool Fail(std::string *error, const std::string &what, const std::string &name, int code)
+using platform::ErrorKind;
+
+// "<what> '<name>': <errno text>".
+platform::Error Failure(ErrorKind kind, const std::string &what, const std::string &name, int code)
 {
-    if (error)
-        *error = what + " '" + name + "': " + std::strerror(code);
-    return false;
+    return platform::Fail(kind, what + " '" + name + "': " + std::strerror(code));
 }
 
 bool WriteAll(int fd, const char *data, std::size_t size)
@@ -45,16 +46,16 @@ bool IsRegularOrLink(int folder, const std::string &name, bool *exists)
 
 } // namespace
 
-bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode, Flush flush,
-                    std::string *error)
+platform::Status CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode,
+                                Flush flush)
 {
     const int out = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
-        return Fail(error, "cannot create", name, errno);
-    const auto abandon = [&](const char *what, int code) {
+        return Failure(ErrorKind::Write, "cannot create", name, errno);
+    const auto abandon = [&](ErrorKind kind, const char *what, int code) {
         ::close(out);
         ::unlinkat(folder, name.c_str(), 0);
-        return Fail(error, what, name, code);
+        return Failure(kind, what, name, code);
     };
 
     std::vector<char> buffer(1 << 16);
@@ -65,34 +66,34 @@ bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::stri
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return abandon("cannot read the document for", got < 0 ? errno : EIO);
+            return abandon(ErrorKind::Read, "cannot read the document for", got < 0 ? errno : EIO);
         if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got)))
-            return abandon("cannot write", errno);
+            return abandon(ErrorKind::Write, "cannot write", errno);
         offset += got;
     }
     // Until the copy is complete only its owner may read it; then it takes its final permissions.
     if (::fchmod(out, mode & 07777) != 0)
-        return abandon("cannot set the permissions of", errno);
+        return abandon(ErrorKind::Write, "cannot set the permissions of", errno);
     if (flush == Flush::Now && ::fsync(out) != 0)
-        return abandon("cannot flush", errno);
+        return abandon(ErrorKind::Write, "cannot flush", errno);
     if (::close(out) != 0) {
         const int code = errno;
         ::unlinkat(folder, name.c_str(), 0);
-        return Fail(error, "cannot write", name, code);
+        return Failure(ErrorKind::Write, "cannot write", name, code);
     }
-    return true;
+    return {};
 }
 
-bool CreateEmptyFile(const std::filesystem::path &target, std::string *error)
+platform::Status CreateEmptyFile(const std::filesystem::path &target)
 {
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
-        return Fail(error, "cannot create", target.string(), errno);
+        return Failure(ErrorKind::Write, "cannot create", target.string(), errno);
     ::close(out);
-    return true;
+    return {};
 }
 
-bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error)
+platform::Status MoveIntoPlace(const StagingFolder &staging, const std::string &name)
 {
     int code = 0;
     const int readable = ::openat(staging.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -101,34 +102,34 @@ bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::s
     if (readable >= 0)
         ::close(readable);
     if (code != 0)
-        return Fail(error, "cannot flush", name, code);
-    if (!RenameIntoPlace(staging, name, error))
-        return false;
+        return Failure(ErrorKind::Write, "cannot flush", name, code);
+    platform::Status renamed = RenameIntoPlace(staging, name);
+    if (!renamed)
+        return renamed;
     platform::SyncFolder(staging.parent()); // the file is complete under its name either way
-    return true;
+    return {};
 }
 
-bool RenameIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error)
+platform::Status RenameIntoPlace(const StagingFolder &staging, const std::string &name)
 {
     if (::renameat(staging.descriptor(), name.c_str(), staging.parent(), name.c_str()) != 0)
-        return Fail(error, "cannot move the finished file to", (staging.path().parent_path() / name).string(), errno);
-    return true;
+        return Failure(ErrorKind::Write, "cannot move the finished file to",
+                       (staging.path().parent_path() / name).string(), errno);
+    return {};
 }
 
-std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging, const std::string &name,
-                                                    Flush flushed, std::string *error)
+platform::Result<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging, const std::string &name,
+                                                       Flush flushed)
 {
     const int from = staging.descriptor();
     const int to = staging.parent();
     platform::FileIdentity backup;
     if (!platform::IdentityAt(from, name, &backup)) {
-        Fail(error, "cannot find", name, errno);
-        return std::nullopt;
+        return Failure(ErrorKind::NotFound, "cannot find", name, errno);
     }
     bool exists = false;
     if (!IsRegularOrLink(to, name, &exists)) {
-        Fail(error, "cannot replace", name, EISDIR);
-        return std::nullopt;
+        return Failure(ErrorKind::Write, "cannot replace", name, EISDIR);
     }
     const auto unsupported = [](int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; };
     bool olderKept = false;
@@ -137,8 +138,7 @@ std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging
         if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) {
             placed = true;
         } else if (errno != EEXIST && !unsupported(errno)) {
-            Fail(error, "cannot move the finished file to", name, errno);
-            return std::nullopt;
+            return Failure(ErrorKind::Write, "cannot move the finished file to", name, errno);
         }
     }
     if (!placed && flushed == Flush::Later) {
@@ -149,8 +149,7 @@ std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging
         if (readable >= 0)
             ::close(readable);
         if (!synced) {
-            Fail(error, "cannot flush", name, code);
-            return std::nullopt;
+            return Failure(ErrorKind::Write, "cannot flush", name, code);
         }
     }
     if (!placed && ::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE) == 0) {
@@ -158,21 +157,18 @@ std::optional<BackupInPlace> BackupInPlace::Install(const StagingFolder &staging
         // after it was looked at.
         if (!IsRegularOrLink(from, name, &exists)) {
             ::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE);
-            Fail(error, "cannot replace", name, EISDIR);
-            return std::nullopt;
+            return Failure(ErrorKind::Write, "cannot replace", name, EISDIR);
         }
         olderKept = true;
         placed = true;
     }
     if (!placed) {
         if (errno != ENOENT && !unsupported(errno)) {
-            Fail(error, "cannot move the finished file to", name, errno);
-            return std::nullopt;
+            return Failure(ErrorKind::Write, "cannot move the finished file to", name, errno);
         }
         // A filesystem that cannot exchange names: an older backup is replaced at once.
         if (::renameat(from, name.c_str(), to, name.c_str()) != 0) {
-            Fail(error, "cannot move the finished file to", name, errno);
-            return std::nullopt;
+            return Failure(ErrorKind::Write, "cannot move the finished file to", name, errno);
         }
     }
     platform::SyncFolder(to); // the backup is complete under its name either way

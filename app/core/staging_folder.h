@@ -6,6 +6,7 @@
 
 #include "platform/opened_file.h"
 #include "platform/private_folder.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,18 +31,18 @@ enum class Flush { Now, Later };
 // Creates `name` in the folder behind folder (it must not exist yet) as a copy of the first
 // `length` bytes of the file behind source, readable by its owner only while it is written, and
 // gives it the permission bits `mode`; with Flush::Now its bytes are durable (fsync) before it
-// answers. On failure the partial file is removed and error says why.
-bool CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode, Flush flush,
-                    std::string *error);
+// answers. On failure the partial file is removed and the error says why.
+platform::Status CopyIntoFolder(int source, std::int64_t length, int folder, const std::string &name, mode_t mode,
+                                Flush flush);
 
 // Creates an empty file that must not exist yet, readable and writable by its owner only.
-bool CreateEmptyFile(const std::filesystem::path &target, std::string *error);
+platform::Status CreateEmptyFile(const std::filesystem::path &target);
 
 // Renames `name` of the staging folder to the same name in the folder it lies in, replacing a
 // file of that name in one step, and flushes that folder.
-bool MoveIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error);
+platform::Status MoveIntoPlace(const StagingFolder &staging, const std::string &name);
 // The rename alone, for a file whose bytes are already on disk; the caller flushes the folder.
-bool RenameIntoPlace(const StagingFolder &staging, const std::string &name, std::string *error);
+platform::Status RenameIntoPlace(const StagingFolder &staging, const std::string &name);
 
 // The backup "<file>.bak", moved from the staging folder into place before the document is
 // touched. An older backup of that name changes places with it (one exchange of names) and waits
@@ -50,10 +51,10 @@ bool RenameIntoPlace(const StagingFolder &staging, const std::string &name, std:
 class BackupInPlace {
 public:
     // Moves `name` (written complete in staging) into place. An older backup is replaced only
-    // once the new one's bytes are on disk (flushed first unless `flushed` says they are). False,
-    // with the reason, when it cannot be; nothing has changed then.
-    static std::optional<BackupInPlace> Install(const StagingFolder &staging, const std::string &name, Flush flushed,
-                                                std::string *error);
+    // once the new one's bytes are on disk (flushed first unless `flushed` says they are). The
+    // reason when it cannot be; nothing has changed then.
+    static platform::Result<BackupInPlace> Install(const StagingFolder &staging, const std::string &name,
+                                                   Flush flushed);
 
     // The run failed: an older backup returns to its name. Without one the new backup stays (a
     // complete copy of the unchanged document).

@@ -94,7 +94,7 @@ VectorOutcome SvgToPdf(std::string_view svg, const std::string &target)
     return outcome;
 }
 
-std::optional<std::string> EmfToSvg(std::string_view emf, std::string *error)
+platform::Result<std::string> EmfToSvg(std::string_view emf)
 {
     generatorOptions options{};
     // No prefix on the elements: with one, the library loses the prefix's copy on every call.
@@ -112,21 +112,20 @@ std::optional<std::string> EmfToSvg(std::string_view emf, std::string *error)
     const int converted = emf2svg(input.data(), input.size(), &out, &length, &options);
     std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
     if (!converted || !out || length == 0) {
-        *error = "the EMF picture cannot be read";
-        return std::nullopt;
+        return platform::Fail(platform::ErrorKind::Unsupported, "the EMF picture cannot be read");
     }
     return std::string(out, length);
 }
 
-std::optional<std::string> WmfToSvg(std::string_view wmf, std::string *error)
+platform::Result<std::string> WmfToSvg(std::string_view wmf)
 {
-    *error = "the WMF picture cannot be read";
+    const platform::Error unreadable{platform::ErrorKind::Unsupported, "the WMF picture cannot be read"};
     wmfAPI *api = nullptr;
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None || !api)
-        return std::nullopt;
+        return unreadable;
     // Everything libwmf hands out is its own and freed with the API.
     std::unique_ptr<wmfAPI, void (*)(wmfAPI *)> owned(api, [](wmfAPI *a) { wmf_api_destroy(a); });
     std::string input(wmf);
@@ -134,10 +133,10 @@ std::optional<std::string> WmfToSvg(std::string_view wmf, std::string *error)
     if (wmf_mem_open(api, reinterpret_cast<unsigned char *>(input.data()), static_cast<long>(input.size())) !=
             wmf_E_None ||
         wmf_scan(api, 0, &box) != wmf_E_None)
-        return std::nullopt;
+        return unreadable;
     unsigned int width = 0, height = 0;
     if (wmf_display_size(api, &width, &height, 72, 72) != wmf_E_None || width == 0 || height == 0)
-        return std::nullopt;
+        return unreadable;
     wmf_svg_t *device = WMF_SVG_GetData(api);
     device->out = wmf_stream_create(api, nullptr);
     device->Description = const_cast<char *>("");
@@ -145,18 +144,17 @@ std::optional<std::string> WmfToSvg(std::string_view wmf, std::string *error)
     device->width = width;
     device->height = height;
     if (!device->out || wmf_play(api, 0, &box) != wmf_E_None)
-        return std::nullopt;
+        return unreadable;
     char *memory = nullptr;
     unsigned long length = 0;
     wmf_stream_destroy(api, device->out, &memory, &length);
     if (!memory || length == 0)
-        return std::nullopt;
+        return unreadable;
     std::string svg(memory, length);
     // The device writes its root element without the SVG namespace, which librsvg needs.
     const std::size_t root = svg.find("<svg ");
     if (root != std::string::npos && svg.find("xmlns=\"http://www.w3.org/2000/svg\"") == std::string::npos)
         svg.insert(root + 4, " xmlns=\"http://www.w3.org/2000/svg\"");
-    error->clear();
     return svg;
 }
 

@@ -3,6 +3,8 @@
 // and WMF to SVG through libwmf first. A PDF file itself is only checked: its chosen page must exist and have a size.
 #pragma once
 
+#include "platform/result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +27,12 @@ struct VectorOutcome {
 // names (images, style sheets) are not read: the picture comes from memory, with no base.
 VectorOutcome SvgToPdf(std::string_view svg, const std::string &target);
 
-// The SVG text of an EMF picture, or nothing with the reason.
-std::optional<std::string> EmfToSvg(std::string_view emf, std::string *error);
+// The SVG text of an EMF picture, or why it cannot be read.
+platform::Result<std::string> EmfToSvg(std::string_view emf);
 
-// The SVG text of a Windows metafile (WMF, placeable or not) through libwmf's SVG device, or
-// nothing with the reason.
-std::optional<std::string> WmfToSvg(std::string_view wmf, std::string *error);
+// The SVG text of a Windows metafile (WMF, placeable or not) through libwmf's SVG device, or why
+// it cannot be read.
+platform::Result<std::string> WmfToSvg(std::string_view wmf);
 
 // The displayed size of page `page` (from 1) of the PDF file `pdf`, or nothing with the reason
 // (not a PDF file, protected by a password, no such page, an empty page).

@@ -53,18 +53,18 @@ void SettingsSheet::MakeWorkingCopy()
         workingFolder_ = std::make_unique<QTemporaryDir>();
     working_ = std::make_unique<app::Profile>(ToPath(workingFolder_->filePath(QStringLiteral("Profile.ini"))));
     // A profile that cannot be read gives an empty copy; OK then refuses to replace it.
-    working_->Ini().Save(profile_.Ini().Load().value_or(platform::IniDocument{}));
+    // A copy that cannot be saved reads back as nothing, and OK then reports it.
+    [[maybe_unused]] const platform::Status copied =
+        working_->Ini().Save(profile_.Ini().Load().value_or(platform::IniDocument{}));
 }
 
-bool SettingsSheet::CommitWorkingCopy(std::string *error) const
+platform::Status SettingsSheet::CommitWorkingCopy() const
 {
     const std::optional<platform::IniDocument> changed = working_->Ini().Load();
-    if (!changed) {
-        *error = "the settings made here cannot be read back";
-        return false;
-    }
+    if (!changed)
+        return platform::Fail(platform::ErrorKind::Read, "the settings made here cannot be read back");
     // Update keeps the profile's permissions and link, and refuses a profile it cannot read.
-    return profile_.Ini().Update([&](platform::IniDocument &document) { document = *changed; }, error);
+    return profile_.Ini().Update([&](platform::IniDocument &document) { document = *changed; });
 }
 
 void SettingsSheet::accept()
@@ -79,8 +79,8 @@ void SettingsSheet::accept()
     }
     stampListPage_->Store();
     pageRangePage_->Store();
-    std::string error;
-    if (!CommitWorkingCopy(&error)) {
+    if (const platform::Status committed = CommitWorkingCopy(); !committed) {
+        const std::string &error = committed.error().message;
         QMessageBox::critical(this, tr("Settings"),
                               tr("The settings cannot be saved: %1")
                                   .arg(error.empty() ? FromPath(profile_.Path()) : FromUtf8(error)));

@@ -39,7 +39,7 @@ public:
 private:
     // The profile's text in a private folder beside it (or in the temporary folder).
     void MakeWorkingCopy();
-    bool CommitWorkingCopy(std::string *error) const;
+    platform::Status CommitWorkingCopy() const;
 
     const app::Profile &profile_;
     std::unique_ptr<QTemporaryDir> workingFolder_;

@@ -263,9 +263,10 @@ TEST(IniFile, WhatCannotBeReadIsNotReplaced)
     std::filesystem::create_directory(dir / "Profile.ini");
     const IniFile ini(dir / "Profile.ini");
     EXPECT_FALSE(ini.Load().has_value());
-    std::string error;
-    EXPECT_FALSE(ini.Update([](IniDocument &d) { d.WriteInt("Set", "mode", 1); }, &error));
-    EXPECT_NE(error.find("Profile.ini"), std::string::npos);
+    const platform::Status updated = ini.Update([](IniDocument &d) { d.WriteInt("Set", "mode", 1); });
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().kind, platform::ErrorKind::Read);
+    EXPECT_NE(updated.error().message.find("Profile.ini"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Profile.ini"));
     EXPECT_EQ(ini.ReadInt("Set", "mode", 2), 2);
 }
@@ -278,13 +279,12 @@ TEST(IniFile, FailedSaveLeavesTheOldFile)
     WriteFile(folder / "Profile.ini", "[Set]\nmode=0\n");
     std::filesystem::permissions(folder, std::filesystem::perms(0500));
     const bool ignoresPermissions = ::access(folder.c_str(), W_OK) == 0;
-    std::string error;
-    const bool saved = IniFile(folder / "Profile.ini").Save(IniDocument::Parse("[Set]\nmode=1\n"), &error);
+    const platform::Status saved = IniFile(folder / "Profile.ini").Save(IniDocument::Parse("[Set]\nmode=1\n"));
     std::filesystem::permissions(folder, std::filesystem::perms(0700));
     if (ignoresPermissions)
         GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_FALSE(saved);
-    EXPECT_FALSE(error.empty());
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(saved.error().message.empty());
     EXPECT_EQ(ReadFile(folder / "Profile.ini"), "[Set]\nmode=0\n");
 }
 
