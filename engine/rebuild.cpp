@@ -32,11 +32,10 @@ Result<Document> RebuildBeside(Session &source)
     // The new file lies in a private folder beside the document (so that one rename can put it in
     // the document's place), under the document's own name, readable by us alone until it is
     // complete.
-    std::string error;
-    auto folder = platform::PrivateFolder::CreateAt(reader->file->folder(), reader->file->folderPath(),
-                                                    kPrivateFolderPrefix, &error);
+    auto folder =
+        platform::PrivateFolder::CreateAt(reader->file->folder(), reader->file->folderPath(), kPrivateFolderPrefix);
     if (!folder)
-        return Error{ErrorKind::Write, "the rebuilt document cannot be created beside it: " + error};
+        return Because("the rebuilt document cannot be created beside it", folder.error());
     writer::Replacement replacement{std::make_shared<platform::PrivateFolder>(std::move(*folder)),
                                     reader->file->name()};
     const int folderDescriptor = replacement.folder->descriptor();

@@ -164,18 +164,6 @@ Result<PrivateFolder> PrivateFolder::CreateAt(int parentDescriptor, const std::f
     return Fail(KindOf(code), "cannot create a temporary folder in '" + parentPath.string() + "': " + std::strerror(code));
 }
 
-std::optional<PrivateFolder> PrivateFolder::CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
-                                                     std::string_view prefix, std::string *error)
-{
-    auto folder = CreateAt(parentDescriptor, parentPath, prefix);
-    if (!folder) {
-        if (error)
-            *error = folder.error().message;
-        return std::nullopt;
-    }
-    return std::move(*folder);
-}
-
 PrivateFolder::PrivateFolder(PrivateFolder &&other) noexcept
     : descriptor_(other.descriptor_), parent_(other.parent_), parentPath_(std::move(other.parentPath_)),
       name_(std::move(other.name_)), prefix_(std::move(other.prefix_))

@@ -21,9 +21,6 @@ public:
     // The same inside the folder behind parentDescriptor (kept as a duplicate); parentPath names it.
     static Result<PrivateFolder> CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
                                           std::string_view prefix);
-    // CreateAt for callers that still take the reason as text: nullopt, with the message in error.
-    static std::optional<PrivateFolder> CreateAt(int parentDescriptor, const std::filesystem::path &parentPath,
-                                                 std::string_view prefix, std::string *error);
 
     PrivateFolder(PrivateFolder &&other) noexcept;
     PrivateFolder &operator=(PrivateFolder &&other) noexcept;
