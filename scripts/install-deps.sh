@@ -15,7 +15,7 @@ PACKAGES=(
   qpdf poppler-utils mupdf-tools imagemagick ghostscript
   xvfb xauth
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei fonts-urw-base35
-  fonts-noto-core fonts-noto-cjk
+  fonts-noto-core fonts-noto-cjk poppler-data
 )
 
 missing=()
