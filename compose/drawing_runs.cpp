@@ -134,7 +134,13 @@ void ShowShapedLine(writer::Writer *w, fonts::FontTable &fonts, const ShapedLine
         if (level.font != run.font || level.fontSize != size)
             SetFont(w, fonts, run.font, size);
         if (!run.composite) {
+            const double x = level.textX;
             ShowText(w, fonts, run.codes);
+            // Code-page bytes are no single-byte codes: the pen moves by the widths the run
+            // was measured with (the font's /W).
+            const fonts::FontRecord *font = fonts.At(run.font);
+            if (font && font->codePage)
+                writer::PageGraphics(w).current().textX = x + run.width * size / 1000.0;
             continue;
         }
         fonts::FontRecord *font = fonts.At(run.font);

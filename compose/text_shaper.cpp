@@ -1,5 +1,6 @@
 #include "compose/text_shaper.h"
 
+#include "fonts/code_page_font.h"
 #include "fonts/font_objects.h"
 #include "writer/writer.h"
 
@@ -158,10 +159,10 @@ bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code)
     const fonts::FontRecord *font = fonts_.table.At(fontIndex);
     if (!font || font->embedded)
         return false;
-    // A double-byte font's predefined CMap names characters whose widths we cannot write (its
-    // character collection's CIDs): its text goes to the same face embedded.
+    // A double-byte font takes what its code page and CMap have (the bytes are the run's, see
+    // Shape); without them its text goes to the same face embedded.
     if (font->cjk)
-        return false;
+        return font->codePage && font->codePage->Character(character) != nullptr;
     if (font->encoding == fonts::kBuiltinEncoding)
         return Windows1252Byte(character, code); // the byte picks the font's own glyph for it
     if (character < 0x20) {
@@ -310,6 +311,16 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
                 }
                 run.width += glyph.advance;
                 run.glyphs.push_back(std::move(out));
+            }
+        } else if (font->codePage) {
+            // One or two bytes per character; reversed by character, so no pair is split.
+            for (std::size_t k = start; k < end; ++k) {
+                const std::size_t i = rightToLeft ? end - 1 - (k - start) : k;
+                const fonts::CodePageCharacter *character = font->codePage->Character(placed[i].character);
+                if (!character)
+                    continue;
+                run.codes += character->bytes;
+                run.width += character->width;
             }
         } else {
             for (std::size_t i = start; i < end; ++i) {

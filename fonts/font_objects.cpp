@@ -1,5 +1,6 @@
 #include "fonts/font_objects.h"
 
+#include "fonts/code_page_font.h"
 #include "fonts/encodings.h"
 #include "fonts/font_selection.h"
 #include "writer/pdf_format.h"
@@ -96,23 +97,6 @@ void WriteSimpleFont(Writer *w, const EncodingTable &encodings, FontRecord &font
     font.trueTypeTables.reset();
 }
 
-// The predefined CMap and the character collection it addresses, per charset.
-struct CjkForm {
-    const char *cmap;
-    const char *ordering;
-    int supplement;
-};
-
-CjkForm CjkFormFor(int charset)
-{
-    switch (charset) {
-    case kCharsetShiftJis: return {"90ms-RKSJ-H", "Japan1", 2};
-    case kCharsetHangul: return {"KSCms-UHC-H", "Korea1", 1};
-    case kCharsetBig5: return {"ETen-B5-H", "CNS1", 0};
-    default: return {"GBK-EUC-H", "GB1", 2};
-    }
-}
-
 // A string value of a font object: hexadecimal and encrypted when the output is.
 void WriteFontString(Writer *w, long id, std::string_view value)
 {
@@ -126,10 +110,29 @@ void WriteFontString(Writer *w, long id, std::string_view value)
     }
 }
 
+// "/DW 1000 /W [...]": the widths of the CIDs the document shows, runs of consecutive CIDs in
+// one array each.
+void WriteCodePageWidths(Writer *w, const CodePageFont &codePage)
+{
+    writer::WriteText(w, "/DW 1000 /W [");
+    std::uint32_t next = 0;
+    bool open = false;
+    for (const auto &[cid, width] : codePage.Widths()) {
+        if (!open || cid != next) {
+            writer::WriteText(w, open ? "] " : " ");
+            writer::WriteFormatted(w, "%ld [", static_cast<long>(cid));
+            open = true;
+        }
+        writer::WriteFormatted(w, " %d", width);
+        next = cid + 1;
+    }
+    writer::WriteText(w, open ? "] ] " : "] ");
+}
+
 void WriteCompositeFont(Writer *w, FontRecord &font)
 {
     const std::string name = writer::EscapeWriterName(font.name);
-    const CjkForm form = CjkFormFor(font.charset);
+    const DoubleByteForm form = DoubleByteFormFor(font.charset);
     long descriptor = writer::NewObjectId(w);
     long descendant = writer::NewObjectId(w);
 
@@ -145,7 +148,10 @@ void WriteCompositeFont(Writer *w, FontRecord &font)
     WriteFontString(w, descendant, "Adobe");
     writer::WriteText(w, "/Ordering");
     WriteFontString(w, descendant, form.ordering);
-    writer::WriteFormatted(w, "/Supplement %d >> >> endobj ", form.supplement);
+    writer::WriteFormatted(w, "/Supplement %d >> ", form.supplement);
+    if (font.codePage)
+        WriteCodePageWidths(w, *font.codePage);
+    writer::WriteText(w, ">> endobj ");
 
     writer::BeginObject(w, descriptor);
     writer::WriteFormatted(w, " <</Type /FontDescriptor /FontName /%s /Flags %ld ", name, font.flags);

@@ -12,6 +12,8 @@
 
 namespace fonts {
 
+class CodePageFont;
+
 enum class FontKind : int {
     Standard = 0, // one of the 14 standard fonts, from the built-in table
     Cff = 1,      // installed OpenType font with CFF outlines (a "CFF " table)
@@ -70,6 +72,9 @@ struct FontRecord {
     // shapes their text and keeps the glyphs the document uses. Null for every other font.
     std::shared_ptr<EmbeddedFace> embedded;
     std::string embeddedSource; // the face's file and index, for reuse
+    // Double-byte fonts written without their font program: their code page, CMap and the widths
+    // of the CIDs shown. Null for every other font, and when those are not at hand.
+    std::shared_ptr<CodePageFont> codePage;
 };
 
 } // namespace fonts

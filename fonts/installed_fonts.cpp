@@ -1,5 +1,6 @@
 #include "fonts/installed_fonts.h"
 
+#include "fonts/code_page_font.h"
 #include "fonts/font_metrics.h"
 #include "fonts/truetype_tables.h"
 #include "platform/system_fonts.h"
@@ -92,6 +93,8 @@ std::optional<FontRecord> BuildInstalledFont(std::string_view faceName,
         encodingId == kWindowsUnicodeEncoding ? "AdobeStandardEncoding" : "FontSpecific";
     ComputeInstalledWidths(record, *tables, encodings);
     ComputeFontFlags(record);
+    if (record.cjk)
+        record.codePage = CodePageFont::Create(charset, *tables);
     record.fontData = std::move(fontData);
     record.trueTypeTables = std::make_unique<TrueTypeTables>(std::move(*tables));
     return record;
