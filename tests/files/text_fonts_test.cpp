@@ -85,7 +85,7 @@ TEST(TextFonts, CjkFontWritesTheCompositeForm)
     EXPECT_EQ(QpdfCheck(file), 0);
     std::string qdf = FontObjects(file);
     EXPECT_NE(qdf.find("/Subtype /Type0"), std::string::npos);
-    EXPECT_NE(qdf.find("/Encoding /GBK-EUC-H"), std::string::npos);
+    EXPECT_NE(qdf.find("/Encoding /GBKp-EUC-H"), std::string::npos);
     EXPECT_NE(qdf.find("/Subtype /CIDFontType2"), std::string::npos);
     EXPECT_NE(qdf.find("/Ordering (GB1)"), std::string::npos);
 }
