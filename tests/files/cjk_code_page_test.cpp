@@ -276,6 +276,8 @@ private:
     bool registered_ = false;
 };
 
+// The Big5 texts end in an ideograph: MuPDF's stand-in font for the collection draws half-width
+// digits with other side bearings than the face, and the ink's end is checked.
 TEST(CjkCodePage, HangulAndBig5FontsTakeTheirOwnCodePages)
 {
     {
@@ -292,8 +294,8 @@ TEST(CjkCodePage, HangulAndBig5FontsTakeTheirOwnCodePages)
         const auto face = platform::MatchFontFace("Big Five Test TC");
         ASSERT_TRUE(face);
         ASSERT_EQ(platform::WindowsCharset(face->data), platform::kChineseBig5Charset);
-        CheckCodePageText({"Traditional Chinese", "Big Five Test TC", "臺灣 國語 Taipei 101", "ETen-B5-H"});
-        CheckCodePageText({"Tilde in Big5", "Big Five Test TC", "臺灣 ~1", "ETen-B5-H", true});
+        CheckCodePageText({"Traditional Chinese", "Big Five Test TC", "臺灣 Taipei 101 國語", "ETen-B5-H"});
+        CheckCodePageText({"Tilde in Big5", "Big Five Test TC", "臺灣 ~1 國", "ETen-B5-H", true});
     }
 }
 
