@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -245,6 +246,34 @@ TEST(UnicodeText, GlyphsPastTheOneByteCodesReadBackToo)
     }();
     EXPECT_NE(qdf.find("/Encoding "), std::string::npos);
     EXPECT_EQ(qdf.find("/Identity-H"), std::string::npos);
+}
+
+// Shaping moves glyphs (kerning here) with numbers in the content: a locale that writes decimal
+// commas (the desktop program runs in the user's) must not reach them.
+TEST(UnicodeText, ShapedTextIgnoresTheLocale)
+{
+    const char *old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here (scripts/install-deps.sh makes one)";
+    TempDir dir;
+    const auto file = dir / "blank.pdf";
+    WriteFile(file, BlankPdf());
+    const int stamped = StampText(file, "DejaVu Sans", "AVAVA WAVE Ty", 1);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    ASSERT_EQ(stamped, 1);
+    EXPECT_EQ(QpdfCheck(file), 0);
+    const std::string qdf = [&] {
+        const auto out = dir / "qdf.pdf";
+        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+        return ReadFile(out);
+    }();
+    const std::size_t shown = qdf.find("] TJ");
+    ASSERT_NE(shown, std::string::npos) << "kerning moves the glyphs";
+    const std::size_t open = qdf.rfind('[', shown);
+    const std::string moves = qdf.substr(open, shown - open);
+    EXPECT_NE(moves.find('.'), std::string::npos) << moves;
+    EXPECT_EQ(Normalized(PdfText(file, 1)), "AVAVA WAVE Ty");
 }
 
 TEST(UnicodeText, PathTokensAreTheFileSystemsUtf8)
