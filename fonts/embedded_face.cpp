@@ -156,13 +156,23 @@ int EmbeddedFace::GlyphWidth(std::uint32_t glyph) const
     return Scaled(hb_font_get_glyph_h_advance(font_, glyph));
 }
 
-void EmbeddedFace::NoteGlyph(std::uint32_t glyph, std::u32string text)
+std::optional<GlyphCode> EmbeddedFace::NoteGlyph(std::uint32_t glyph, std::u32string text)
 {
-    auto [entry, added] = used_.try_emplace(glyph, std::move(text));
-    // A glyph first met as part of a longer cluster may later stand alone: the shorter text is
-    // the better reading for it.
-    if (!added && !text.empty() && (entry->second.empty() || text.size() < entry->second.size()))
-        entry->second = std::move(text);
+    if (const auto known = codes_.find(glyph); known != codes_.end()) {
+        // A glyph first met as part of a longer cluster may later stand alone: the shorter text
+        // is the better reading for it.
+        std::u32string &kept = used_[glyph];
+        if (!text.empty() && (kept.empty() || text.size() < kept.size()))
+            kept = std::move(text);
+        return known->second;
+    }
+    const std::optional<GlyphCode> code =
+        cff_ ? std::optional<GlyphCode>(GlyphCode{glyph, 2}) : ShortGlyphCode(static_cast<std::uint32_t>(codes_.size()));
+    if (!code)
+        return std::nullopt;
+    codes_.emplace(glyph, *code);
+    used_.emplace(glyph, std::move(text));
+    return code;
 }
 
 std::optional<FontSubset> EmbeddedFace::Subset() const

@@ -3,6 +3,8 @@
 // gives the subset of the font that holds exactly those glyphs, under their own glyph ids.
 #pragma once
 
+#include "fonts/glyph_codes.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -48,12 +50,17 @@ public:
     std::vector<ShapedGlyph> Shape(std::string_view utf8, bool rightToLeft) const;
     // The glyph's own advance (its width in the font's metrics), in 1/1000 em, rounded.
     int GlyphWidth(std::uint32_t glyph) const;
-    // The text a glyph of the document stands for: the first one given is kept.
-    void NoteGlyph(std::uint32_t glyph, std::u32string text);
+    // A glyph the document shows, with the text it stands for (the shortest given is kept):
+    // answers its character code (glyph_codes.h), given when it is first shown; none when the
+    // codes have run out (tens of thousands of different glyphs of one face).
+    std::optional<GlyphCode> NoteGlyph(std::uint32_t glyph, std::u32string text);
     const std::map<std::uint32_t, std::u32string> &UsedGlyphs() const { return used_; }
+    // Glyph id -> its code, for every glyph noted.
+    const std::map<std::uint32_t, GlyphCode> &GlyphCodes() const { return codes_; }
+    GlyphCoding Coding() const { return cff_ ? GlyphCoding::Identity : GlyphCoding::Short; }
 
     // The font program with the used glyphs only (and glyph 0). TrueType glyphs are renumbered
-    // (the font's character codes keep the whole font's ids and a CIDToGIDMap leads to the new
+    // (the CIDs keep the whole font's ids and a CIDToGIDMap leads to the new
     // ones); CFF glyphs keep their ids, as a CFF font has no such map.
     std::optional<FontSubset> Subset() const;
 
@@ -80,6 +87,7 @@ private:
     bool cff_ = false;
     std::string postScriptName_;
     std::map<std::uint32_t, std::u32string> used_;
+    std::map<std::uint32_t, GlyphCode> codes_;
 };
 
 } // namespace fonts

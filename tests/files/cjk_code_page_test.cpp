@@ -137,7 +137,7 @@ void CheckCodePageText(const CodePageCase &c)
     EXPECT_EQ(Count(fonts.output, std::string(c.cmap) + " "), 1u) << fonts.output;
     EXPECT_TRUE(std::regex_search(fonts.output, std::regex(std::string(c.cmap) + " +no +no +no ")))
         << fonts.output;
-    EXPECT_EQ(Count(fonts.output, "Identity-H"), c.someEmbedded ? 1u : 0u) << fonts.output;
+    EXPECT_EQ(Count(fonts.output, " yes yes yes "), c.someEmbedded ? 1u : 0u) << fonts.output;
     const std::string objects = Uncompressed(dir, file);
     EXPECT_EQ(Count(objects, "/FontFile"), c.someEmbedded ? 1u : 0u);
     // Its CID font has widths (as the embedded one has).
