@@ -1,9 +1,9 @@
 // Stamp text (UTF-8) turned into what a line shows: pieces in one font each, in the order they
-// stand on the page. Characters that the stamp's font can encode in its single-byte encoding
-// stay in it; the rest go to the same face embedded as a composite font (installed fonts), or
-// to an installed font that has them (standard fonts and faces that lack them). Composite
-// pieces are shaped with HarfBuzz; mixed directions are ordered with the Unicode
-// bidirectional algorithm (FriBidi).
+// stand on the page. Characters that the stamp's font can encode in its single-byte encoding (or,
+// for a double-byte font that is not embedded, its code page) stay in it; the rest go to the same
+// face embedded as a composite font (installed fonts), or to an installed font that has them
+// (standard fonts and faces that lack them). Composite pieces are shaped with HarfBuzz; mixed
+// directions are ordered with the Unicode bidirectional algorithm (FriBidi).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,8 @@ struct PlacedGlyph {
 struct TextRun {
     int font = -1;
     bool composite = false;
-    std::string codes;                // single-byte fonts: the byte codes to show
+    std::string codes;                // single-byte fonts: the byte codes to show; double-byte fonts
+                                      // without their program: code-page bytes, one or two a character
     std::vector<PlacedGlyph> glyphs;  // composite fonts: glyphs in visual order
     double width = 0;                 // 1/1000 em
 };

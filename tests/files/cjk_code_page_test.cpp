@@ -150,7 +150,8 @@ void CheckCodePageText(const CodePageCase &c)
 
     // The same text with the face embedded is drawn by the face's own advances: the ink of
     // both starts at the same place (within the side bearings of the reader's stand-in font),
-    // and ends at the placed right edge.
+    // and ends at the placed right edge. Ghostscript is not asked: without a CID font map of its
+    // own it has no stand-in for a collection's ideographs, which a font left out of the file needs.
     const auto embeddedFile = dir / "embedded.pdf";
     WriteFile(embeddedFile, BlankPdf());
     ASSERT_EQ(StampRightAligned(embeddedFile, c.font, c.text, 1), 1);
