@@ -204,8 +204,8 @@ std::optional<FontSubset> EmbeddedFace::Subset() const
     if (!plan)
         return std::nullopt;
     FontSubset subset;
-    const hb_map_t *mapping = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
     if (!cff_) {
+        const hb_map_t *mapping = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
         for (const auto &[glyph, text] : used_) {
             const hb_codepoint_t renumbered = hb_map_get(mapping, glyph);
             subset.newGlyphs[glyph] = renumbered == HB_MAP_VALUE_INVALID ? 0 : renumbered;
@@ -224,6 +224,8 @@ std::optional<FontSubset> EmbeddedFace::Subset() const
         for (std::size_t newGlyph = 1; newGlyph < cids.size(); ++newGlyph) {
             const hb_codepoint_t oldGlyph = hb_map_get(oldGlyphs, static_cast<hb_codepoint_t>(newGlyph));
             const auto code = codes_.find(oldGlyph);
+            if (code == codes_.end() && spare >= 0x8000)
+                return std::nullopt;
             cids[newGlyph] = code != codes_.end() ? static_cast<std::uint16_t>(code->second.value) : spare++;
         }
         auto program = WithCids(table.Bytes(), cids);
