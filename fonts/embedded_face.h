@@ -6,6 +6,7 @@
 #include "fonts/glyph_codes.h"
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ struct ShapedGlyph {
 // The font program of a subset, and where each glyph of the whole font went in it.
 struct FontSubset {
     std::vector<std::uint8_t> program;
+    bool bareCff = false; // `program` is a CFF table (else a whole TrueType or OpenType file)
     // Glyph id in the whole font -> glyph id in the subset; empty when the ids stayed.
     std::map<std::uint32_t, std::uint32_t> newGlyphs;
 };
@@ -57,11 +59,12 @@ public:
     const std::map<std::uint32_t, std::u32string> &UsedGlyphs() const { return used_; }
     // Glyph id -> its code, for every glyph noted.
     const std::map<std::uint32_t, GlyphCode> &GlyphCodes() const { return codes_; }
-    GlyphCoding Coding() const { return cff_ ? GlyphCoding::Identity : GlyphCoding::Short; }
+    GlyphCoding Coding() const { return !cff_ || cidKeyed_ ? GlyphCoding::Short : GlyphCoding::Identity; }
 
     // The font program with the used glyphs only (and glyph 0). TrueType glyphs are renumbered
-    // (the CIDs keep the whole font's ids and a CIDToGIDMap leads to the new
-    // ones); CFF glyphs keep their ids, as a CFF font has no such map.
+    // (`newGlyphs`: a CIDToGIDMap leads from the CIDs to them); a CID-keyed CFF program comes
+    // bare, its charset giving each glyph the CID of its code; other CFF glyphs keep their ids,
+    // as a CFF font has no such map.
     std::optional<FontSubset> Subset() const;
 
     bool IsCff() const { return cff_; }
@@ -85,6 +88,7 @@ private:
     unsigned unitsPerEm_ = 1000;
     std::uint32_t glyphCount_ = 0;
     bool cff_ = false;
+    bool cidKeyed_ = false; // a CID-keyed CFF program: its subset gets CIDs of our own
     std::string postScriptName_;
     std::map<std::uint32_t, std::u32string> used_;
     std::map<std::uint32_t, GlyphCode> codes_;

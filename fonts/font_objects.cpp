@@ -246,8 +246,8 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
     const long codeMap = shortCodes ? writer::NewObjectId(w) : 0;
     const std::optional<FontSubset> subset = face.Subset();
     const long fontFile = subset ? writer::NewObjectId(w) : 0;
-    // CFF glyphs are found by their CIDs in the program itself (the subset keeps them).
-    const long glyphMap = shortCodes ? writer::NewObjectId(w) : 0;
+    // CFF glyphs are found by their CIDs in the program itself.
+    const long glyphMap = shortCodes && !face.IsCff() ? writer::NewObjectId(w) : 0;
 
     // The glyphs by their codes (CIDs), and what each stands for.
     std::vector<std::pair<GlyphCode, std::uint32_t>> glyphOfCode;
@@ -310,7 +310,9 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
         WriteStreamObject(w, glyphMap, "", GlyphMap(glyphOfCode, subset));
     if (fontFile) {
         const std::string_view bytes(reinterpret_cast<const char *>(subset->program.data()), subset->program.size());
-        if (face.IsCff())
+        if (subset->bareCff)
+            WriteStreamObject(w, fontFile, "/Subtype /CIDFontType0C ", bytes);
+        else if (face.IsCff())
             WriteStreamObject(w, fontFile, "/Subtype /OpenType ", bytes);
         else
             WriteStreamObject(w, fontFile, "/Length1 " + std::to_string(bytes.size()) + " ", bytes);

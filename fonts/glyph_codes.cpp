@@ -8,9 +8,10 @@ namespace fonts {
 
 namespace {
 
-// One-byte codes: every byte below 0x80 but line ends, parentheses and the backslash.
-constexpr std::array<std::uint8_t, 5> kEscapedBytes{0x0A, 0x0D, 0x28, 0x29, 0x5C};
-constexpr std::uint32_t kOneByteCodes = 0x80 - kEscapedBytes.size();
+// One-byte codes: every byte below 0x80 but 0 (CID 0 is the missing glyph's) and those a literal
+// string must escape (line ends, parentheses, the backslash).
+constexpr std::array<std::uint8_t, 6> kPassedOverBytes{0x00, 0x0A, 0x0D, 0x28, 0x29, 0x5C};
+constexpr std::uint32_t kOneByteCodes = 0x80 - kPassedOverBytes.size();
 constexpr std::uint32_t kFirstTwoByteCode = 0x8000;
 constexpr std::uint32_t kTwoByteCodes = 0x10000 - kFirstTwoByteCode;
 
@@ -64,8 +65,8 @@ std::optional<GlyphCode> ShortGlyphCode(std::uint32_t index)
 {
     if (index < kOneByteCodes) {
         std::uint32_t byte = index;
-        for (std::uint8_t escaped : kEscapedBytes) // ascending: each one at or below moves it up
-            byte += byte >= escaped ? 1 : 0;
+        for (std::uint8_t passed : kPassedOverBytes) // ascending: each one at or below moves it up
+            byte += byte >= passed ? 1 : 0;
         return GlyphCode{byte, 1};
     }
     index -= kOneByteCodes;

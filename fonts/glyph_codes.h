@@ -1,6 +1,6 @@
 // Character codes of embedded composite fonts. A TrueType font's glyphs get short codes in the
-// order the document first shows them: one byte for the first ones (bytes a literal string must
-// escape are passed over), then two bytes from <8000>, so a short stamp costs a byte per glyph as
+// order the document first shows them: one byte for the first ones (0 and the bytes a literal
+// string must escape are passed over), then two bytes from <8000>, so a short stamp costs a byte per glyph as
 // in a single-byte font. A code's value is its glyph's CID (readers look up a ToUnicode map by CID
 // within the codes' ranges), and a CIDToGIDMap leads to the glyph in the subset. A CFF font's
 // glyphs are chosen by the CIDs of the font program itself, so its codes are two-byte glyph ids

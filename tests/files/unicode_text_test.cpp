@@ -248,6 +248,30 @@ TEST(UnicodeText, GlyphsPastTheOneByteCodesReadBackToo)
     EXPECT_EQ(qdf.find("/Identity-H"), std::string::npos);
 }
 
+// A CID-keyed CFF font (Noto Sans CJK) is embedded with the glyphs shown only, renumbered, each
+// under the CID of its one-byte code: a few kilobytes, not the 65,535 empty glyph slots of a
+// subset that keeps the font's numbering.
+TEST(UnicodeText, CffSubsetsHoldOnlyTheGlyphsShown)
+{
+    TempDir dir;
+    const auto file = dir / "pages.pdf";
+    WriteFile(file, PlainPdf(3));
+    const auto before = std::filesystem::file_size(file);
+    ASSERT_EQ(StampText(file, "Noto Sans CJK SC", "第 \\p 页 共 \\c 页", 1), 1);
+    EXPECT_LT(std::filesystem::file_size(file) - before, 30000u);
+    EXPECT_EQ(QpdfCheck(file), 0);
+    const std::string qdf = [&] {
+        const auto out = dir / "qdf.pdf";
+        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+        return ReadFile(out);
+    }();
+    EXPECT_NE(qdf.find("/CIDFontType0C"), std::string::npos);
+    const auto mupdf = MupdfPageTexts(file);
+    ASSERT_EQ(mupdf.size(), 3u);
+    EXPECT_NE(Normalized(mupdf[2]).find("第 3 页 共 3 页"), std::string::npos) << mupdf[2];
+    EXPECT_NE(Normalized(PdfText(file, 2)).find("共 3"), std::string::npos);
+}
+
 // Shaping moves glyphs (kerning here) with numbers in the content: a locale that writes decimal
 // commas (the desktop program runs in the user's) must not reach them.
 TEST(UnicodeText, ShapedTextIgnoresTheLocale)
