@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -142,6 +144,46 @@ TEST(PredefinedCMap, MalformedOrTruncatedResourcesGiveNoAnswer)
              replaced("2 begincodespacerange\n  <00>   <80>\n  <8140> <9FFC>\nendcodespacerange\n", ""),
          }) {
         EXPECT_FALSE(Parse(text)) << text.substr(text.find("begincodespacerange"), 120);
+    }
+}
+
+TEST(PredefinedCMap, RangesNeverGiveACidBeyondTheCollection)
+{
+    const auto cmap = Parse(R"(begincmap 1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange
+1 begincidrange <00000000> <FFFFFFFF> 65000 endcidrange endcmap)");
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(cmap->CidOf(std::string("\0\0\0\x01", 4)), 65001u);
+    EXPECT_EQ(cmap->CidOf(std::string("\0\0\x02\x17", 4)), 65535u);
+    EXPECT_EQ(cmap->CidOf(std::string("\0\0\x02\x18", 4)), std::nullopt);
+    EXPECT_EQ(cmap->CidOf("\xFF\xFF\xFF\xFF"), std::nullopt);
+}
+
+TEST(PredefinedCMap, DamagedResourcesAreReadSafely)
+{
+    // Bytes changed, cut out and repeated at random (a fixed seed): whatever the reader makes of
+    // them, it answers within bounds.
+    std::mt19937 random(7);
+    const std::string whole = kResource;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = whole;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = random() % text.size();
+            const std::size_t length = std::min<std::size_t>(1 + random() % 12, text.size() - at);
+            switch (random() % 3) {
+            case 0: text[at] = static_cast<char>(random() % 256); break;
+            case 1: text.erase(at, length); break;
+            default: text.insert(at, text.substr(at, length)); break;
+            }
+        }
+        const auto cmap = Parse(text, {{"Test-H", text}});
+        if (!cmap)
+            continue;
+        for (const std::string code : {"A", "\x81\x40", "\x81\x50", "\xFF\xFF", "\x81"}) {
+            const auto cid = cmap->CidOf(code);
+            EXPECT_TRUE(!cid || *cid <= 0xFFFF);
+            EXPECT_LE(cmap->CodeLength(code), code.size());
+        }
     }
 }
 
