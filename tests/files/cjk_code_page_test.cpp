@@ -214,6 +214,31 @@ TEST(CjkCodePage, OneFontObjectWhoseWidthsCoverEveryStampOfTheDocument)
     EXPECT_EQ(numbers - runs, 14u) << list;
 }
 
+TEST(CjkCodePage, EncryptedDocumentsKeepTheTextReadable)
+{
+    TempDir dir;
+    const auto plain = dir / "plain.pdf";
+    const auto file = dir / "encrypted.pdf";
+    WriteFile(plain, BlankPdf());
+    ASSERT_EQ(RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain.string(),
+                          file.string()})
+                  .exitCode,
+              0);
+    engine::TextStampParams params;
+    engine::InitTextStampParams(params);
+    params.fontName = "WenQuanYi Zen Hei";
+    params.text = "机密文件 Confidential";
+    params.embedFont = 0;
+    EveryPageOptions options;
+    options.ownerPassword = "owner";
+    options.userPassword = "user";
+    ASSERT_EQ(StampEveryPage(file, [&](engine::StampJob &job) { job.AddTextStamp(params); }, options), 1);
+    EXPECT_EQ(QpdfCheck(file, "user"), 0);
+    EXPECT_EQ(Normalized(PdfText(file, 1, "user")), "机密文件 Confidential");
+    const CommandResult fonts = RunProgram({"pdffonts", "-upw", "user", file.string()});
+    EXPECT_TRUE(std::regex_search(fonts.output, std::regex("GBKp-EUC-H +no "))) << fonts.output;
+}
+
 // A face of the installed Noto Sans CJK collection registered for the length of a test as an
 // application font under another family name, claiming one double-byte code page only: no
 // installed font on the test machines reports Hangul or Big5 as its only set.
