@@ -221,6 +221,19 @@ TEST(Type1Font, AccentedLatinIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
     }
 }
 
+TEST(Type1Font, TheEditorOffersTheFamilyAndItsStyles)
+{
+    NEEDS_FONT(kRomanT1);
+    const std::filesystem::path italic = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Italic.t1";
+    NEEDS_FONT(italic);
+    TempDir dir;
+    OnlyTheseFonts fonts(dir.path(), {kRomanT1, italic}, false);
+    const std::vector<std::string> families = platform::InstalledFontFamilies();
+    EXPECT_EQ(families, std::vector<std::string>{"Nimbus Roman"});
+    const std::vector<std::string> faces = platform::InstalledFaceNames();
+    EXPECT_EQ(faces, (std::vector<std::string>{"Nimbus Roman", "Nimbus Roman Italic"}));
+}
+
 TEST(Type1Font, TwoStampsOnSeveralPagesShareOneFontObject)
 {
     NEEDS_FONT(kRomanT1);

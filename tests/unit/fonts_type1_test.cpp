@@ -131,6 +131,27 @@ TEST(FontsType1, DamagedFilesAreRefusedWithAReason)
     }
 }
 
+TEST(FontsType1, AFileCutAnywhereIsReadWithinItsBytes)
+{
+    NEEDS_URW_FONTS();
+    const std::string file = testing_support::ReadFile(kNimbusRoman);
+    const auto whole = fonts::ReadType1Program(Bytes(file));
+    ASSERT_TRUE(whole);
+    for (const auto &[form, bytes] : {std::pair{"t1", file}, std::pair{"pfb", PfbOf(*whole)}, std::pair{"pfa", PfaOf(*whole)}}) {
+        for (int step = 1; step < 64; ++step) {
+            const std::size_t length = bytes.size() * static_cast<std::size_t>(step) / 64;
+            SCOPED_TRACE(std::string(form) + " cut at " + std::to_string(length));
+            const auto font = fonts::Type1Font::Load(Bytes(bytes.substr(0, length)));
+            if (!font)
+                continue;
+            // What loads is the font's own program, never bytes from beyond the cut.
+            EXPECT_EQ((*font)->Program().clearText, whole->clearText);
+            EXPECT_EQ(whole->encrypted.compare(0, (*font)->Program().encrypted.size(), (*font)->Program().encrypted), 0);
+            EXPECT_GT((*font)->CharacterCount(), 0);
+        }
+    }
+}
+
 TEST(FontsType1, NameMetricsAndGlyphsComeFromTheFont)
 {
     NEEDS_URW_FONTS();
