@@ -168,7 +168,7 @@ bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code)
         if (!given)
             return false;
         *code = *given;
-        fonts_.table.At(fontIndex)->widths[*given] = font->type1->GlyphFor(character)->width;
+        fonts_.table.At(fontIndex)->widths[*given] = font->type1->GlyphOf(*given)->width;
         return true;
     }
     if (font->encoding == fonts::kBuiltinEncoding)

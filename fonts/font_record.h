@@ -3,7 +3,7 @@
 
 #include "fonts/embedded_face.h"
 #include "fonts/truetype_tables.h"
-#include "fonts/type1_font.h"
+#include "fonts/type1_codes.h"
 
 #include <array>
 #include <cstdint>
@@ -72,8 +72,9 @@ struct FontRecord {
     // shapes their text and keeps the glyphs the document uses. Null for every other font.
     std::shared_ptr<EmbeddedFace> embedded;
     std::string embeddedSource; // the face's file and index, for reuse
-    // Type 1 fonts: the program, its glyphs and the codes the document gives its characters.
-    std::shared_ptr<Type1Font> type1;
+    // Type 1 fonts: the font (shared between documents) and the codes this document gives the
+    // characters it shows in it.
+    std::unique_ptr<Type1Codes> type1;
 };
 
 } // namespace fonts

@@ -2,7 +2,7 @@
 
 #include "fonts/font_metrics.h"
 #include "fonts/truetype_tables.h"
-#include "fonts/type1_font.h"
+#include "fonts/type1_codes.h"
 #include "platform/system_fonts.h"
 
 #include <memory>
@@ -68,7 +68,7 @@ bool ReconcileEncoding(FontRecord &record, const TrueTypeTables &tables)
 
 std::optional<FontRecord> BuildInstalledType1Font(std::string_view faceName, std::span<const std::uint8_t> fontData)
 {
-    auto font = Type1Font::Load(fontData);
+    auto font = Type1Font::LoadShared(fontData);
     if (!font)
         return std::nullopt;
     const Type1Metrics &metrics = (*font)->Metrics();
@@ -90,7 +90,7 @@ std::optional<FontRecord> BuildInstalledType1Font(std::string_view faceName, std
     ComputeFontFlags(record);
     if (metrics.bold)
         record.flags |= kFlagForceBold;
-    record.type1 = std::move(*font);
+    record.type1 = std::make_unique<Type1Codes>(std::move(*font));
     return record;
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string_view>
 
 namespace fonts {
@@ -21,15 +23,9 @@ using platform::Fail;
 // A font with more characters than this is not a Type 1 text font we can use.
 constexpr std::size_t kMaxCharacters = 65536;
 constexpr std::size_t kMaxGlyphNameLength = 127;
+// Fonts kept for the documents that follow: a batch uses a few fonts for many documents.
+constexpr std::size_t kSharedFonts = 8;
 
-// Where characters go that cannot keep their own code, in the order they are taken: codes beyond
-// ASCII first, so that ASCII characters used later still find their own free. Code 32 is only
-// ever the space's: readers add word spacing to it.
-struct CodeRange {
-    int first;
-    int last;
-};
-constexpr CodeRange kSpareCodes[] = {{0x80, 0xFF}, {0x21, 0x7F}, {Type1Font::kFirstAssignableCode, 0x1F}};
 
 struct LibraryDeleter {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -109,7 +105,7 @@ Type1Metrics ReadMetrics(FT_Face face, bool latin)
 
 } // namespace
 
-platform::Result<std::shared_ptr<Type1Font>> Type1Font::Load(std::span<const std::uint8_t> file)
+platform::Result<std::shared_ptr<const Type1Font>> Type1Font::Load(std::span<const std::uint8_t> file)
 {
     auto program = ReadType1Program(file);
     if (!program)
@@ -164,6 +160,28 @@ platform::Result<std::shared_ptr<Type1Font>> Type1Font::Load(std::span<const std
     for (char32_t c = U'A'; c <= U'z' && latin; ++c)
         latin = (c > U'Z' && c < U'a') || font->glyphOf_.count(c) != 0;
     font->metrics_ = ReadMetrics(face.get(), latin);
+    return std::shared_ptr<const Type1Font>(std::move(font));
+}
+
+platform::Result<std::shared_ptr<const Type1Font>> Type1Font::LoadShared(std::span<const std::uint8_t> file)
+{
+    struct Entry {
+        std::vector<std::uint8_t> file;
+        std::shared_ptr<const Type1Font> font;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> known; // the newest last
+    const std::lock_guard lock(mutex);
+    for (const Entry &entry : known) {
+        if (std::equal(entry.file.begin(), entry.file.end(), file.begin(), file.end()))
+            return entry.font;
+    }
+    auto font = Load(file);
+    if (!font)
+        return font;
+    if (known.size() == kSharedFonts)
+        known.pop_front();
+    known.push_back({std::vector<std::uint8_t>(file.begin(), file.end()), *font});
     return font;
 }
 
@@ -171,40 +189,6 @@ const Type1Glyph *Type1Font::GlyphFor(char32_t character) const
 {
     auto found = glyphOf_.find(character);
     return found == glyphOf_.end() ? nullptr : &glyphs_[found->second];
-}
-
-std::optional<std::uint8_t> Type1Font::CodeFor(char32_t character)
-{
-    if (auto known = codeOf_.find(character); known != codeOf_.end())
-        return known->second;
-    if (character == 0 || !GlyphFor(character))
-        return std::nullopt;
-    std::optional<std::uint8_t> code;
-    if (character >= 0x20 && character < 0x80 && characterOf_[character] == 0) {
-        code = static_cast<std::uint8_t>(character);
-    } else {
-        for (const CodeRange &range : kSpareCodes) {
-            for (int c = range.first; !code && c <= range.last; ++c) {
-                if (characterOf_[static_cast<std::size_t>(c)] == 0)
-                    code = static_cast<std::uint8_t>(c);
-            }
-        }
-    }
-    if (!code)
-        return std::nullopt;
-    characterOf_[*code] = character;
-    codeOf_.emplace(character, *code);
-    return code;
-}
-
-std::vector<std::uint8_t> Type1Font::UsedCodes() const
-{
-    std::vector<std::uint8_t> codes;
-    for (int code = 0; code < 256; ++code) {
-        if (characterOf_[static_cast<std::size_t>(code)] != 0)
-            codes.push_back(static_cast<std::uint8_t>(code));
-    }
-    return codes;
 }
 
 } // namespace fonts

@@ -38,12 +38,11 @@ void WriteStream(Writer *w, long id, std::string_view dictionary, std::string_vi
     writer::WriteFormatted(w, "%ld endobj ", length);
 }
 
-bool NamesGiveText(const Type1Font &font)
+bool NamesGiveText(const Type1Codes &codes)
 {
-    for (std::uint8_t code : font.UsedCodes()) {
-        const char32_t character = font.CharacterOf(code);
-        const Type1Glyph *glyph = font.GlyphFor(character);
-        if (!glyph || !GlyphNameGivesCharacter(glyph->name, character))
+    for (std::uint8_t code : codes.UsedCodes()) {
+        const Type1Glyph *glyph = codes.GlyphOf(code);
+        if (!glyph || !GlyphNameGivesCharacter(glyph->name, codes.CharacterOf(code)))
             return false;
     }
     return true;
@@ -83,7 +82,7 @@ bool GlyphNameGivesCharacter(std::string_view glyphName, char32_t character)
     return glyphName == name;
 }
 
-std::string Type1ToUnicodeCMap(const Type1Font &font)
+std::string Type1ToUnicodeCMap(const Type1Codes &font)
 {
     std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -110,8 +109,8 @@ void WriteType1Font(Writer *w, const FontRecord &font)
 {
     if (!font.type1)
         return;
-    const Type1Font &type1 = *font.type1;
-    const std::string name = writer::EscapeWriterName(type1.PostScriptName());
+    const Type1Codes &type1 = *font.type1;
+    const std::string name = writer::EscapeWriterName(type1.Font().PostScriptName());
     const std::vector<std::uint8_t> codes = type1.UsedCodes();
     // A font no text went to still needs a valid range: the space alone.
     const int firstChar = codes.empty() ? 32 : codes.front();
@@ -125,8 +124,8 @@ void WriteType1Font(Writer *w, const FontRecord &font)
     writer::WriteFormatted(w, " <</Type /Font /Subtype /Type1 /BaseFont /%s /FirstChar %d /LastChar %d /Widths [", name,
                            firstChar, lastChar);
     for (int code = firstChar; code <= lastChar; ++code) {
-        const bool used = type1.CharacterOf(static_cast<std::uint8_t>(code)) != 0;
-        writer::WriteFormatted(w, " %d", used ? font.widths[static_cast<std::size_t>(code)] : 0);
+        const Type1Glyph *glyph = type1.GlyphOf(static_cast<std::uint8_t>(code));
+        writer::WriteFormatted(w, " %d", glyph ? glyph->width : 0);
     }
     writer::WriteFormatted(w, " ] /Encoding %ld 0 R /FontDescriptor %ld 0 R ", writer::ObjectNumber(w, encoding),
                            writer::ObjectNumber(w, descriptor));
@@ -140,12 +139,12 @@ void WriteType1Font(Writer *w, const FontRecord &font)
     for (std::uint8_t code : codes) {
         if (code != expected)
             writer::WriteFormatted(w, " %d", static_cast<int>(code));
-        writer::WriteFormatted(w, " /%s", writer::EscapeWriterName(type1.GlyphFor(type1.CharacterOf(code))->name));
+        writer::WriteFormatted(w, " /%s", writer::EscapeWriterName(type1.GlyphOf(code)->name));
         expected = code + 1;
     }
     writer::WriteText(w, " ] >> endobj ");
 
-    const Type1Metrics &metrics = type1.Metrics();
+    const Type1Metrics &metrics = type1.Font().Metrics();
     writer::BeginObject(w, descriptor);
     writer::WriteFormatted(w, " <</Type /FontDescriptor /FontName /%s /Flags %ld ", name, font.flags);
     writer::WriteFormatted(w, "/FontBBox [%d %d %d %d] ", metrics.boundingBox[0], metrics.boundingBox[1],
@@ -157,7 +156,7 @@ void WriteType1Font(Writer *w, const FontRecord &font)
         writer::WriteFormatted(w, "/XHeight %d ", metrics.xHeight);
     writer::WriteFormatted(w, "/FontFile %ld 0 R >> endobj ", writer::ObjectNumber(w, fontFile));
 
-    const Type1Program &program = type1.Program();
+    const Type1Program &program = type1.Font().Program();
     const std::string lengths = "/Length1 " + std::to_string(program.clearText.size()) + " /Length2 " +
                                 std::to_string(program.encrypted.size()) + " /Length3 " +
                                 std::to_string(Type1Program::Trailer().size()) + " ";

@@ -16,8 +16,8 @@ namespace fonts {
 // Latin character set that stands for it there, or "uniXXXX".
 bool GlyphNameGivesCharacter(std::string_view glyphName, char32_t character);
 
-// The ToUnicode CMap for the codes `font` gave to characters.
-std::string Type1ToUnicodeCMap(const Type1Font &font);
+// The ToUnicode CMap for the codes given to characters.
+std::string Type1ToUnicodeCMap(const Type1Codes &codes);
 
 // Font dictionary (/Subtype /Type1 with /FirstChar, /LastChar, /Widths), its /Encoding with the
 // /Differences of the used codes, the font descriptor with /FontFile, and a /ToUnicode map when

@@ -1,5 +1,6 @@
 // Type 1 font files: the program's parts from each file form, files that are damaged, and what
 // FreeType gives for an installed Type 1 font (name, metrics, glyphs, codes).
+#include "fonts/type1_codes.h"
 #include "fonts/type1_font.h"
 #include "fonts/type1_objects.h"
 #include "fonts/type1_program.h"
@@ -197,7 +198,7 @@ TEST(FontsType1, CharactersGetCodesAsTheyAreFirstUsedUpToWhatOneFontHolds)
     NEEDS_URW_FONTS();
     auto loaded = fonts::Type1Font::Load(ReadBytes(kNimbusRoman));
     ASSERT_TRUE(loaded);
-    fonts::Type1Font &font = **loaded;
+    fonts::Type1Codes font(*loaded);
     EXPECT_EQ(font.CodeFor(U'é'), 0x80);
     EXPECT_EQ(font.CodeFor(U'A'), 'A'); // ASCII keeps its code
     EXPECT_EQ(font.CodeFor(U'ł'), 0x81);
@@ -208,7 +209,7 @@ TEST(FontsType1, CharactersGetCodesAsTheyAreFirstUsedUpToWhatOneFontHolds)
     // Fill every code with characters the font has; the next one finds none left.
     std::vector<char32_t> characters;
     for (char32_t c = 0x100; c < 0x10000 && characters.size() < 300; ++c) {
-        if (font.GlyphFor(c))
+        if (font.Font().GlyphFor(c))
             characters.push_back(c);
     }
     ASSERT_GE(characters.size(), 255u);
@@ -222,6 +223,27 @@ TEST(FontsType1, CharactersGetCodesAsTheyAreFirstUsedUpToWhatOneFontHolds)
     EXPECT_EQ(font.CharacterOf(0), U'\0');
     EXPECT_EQ(font.CodeFor(U'B'), std::nullopt); // even ASCII, once every code is taken
     EXPECT_EQ(font.CodeFor(U'A'), 'A');
+
+    // Another document's codes start afresh on the same font.
+    fonts::Type1Codes other(*loaded);
+    EXPECT_EQ(other.CodeFor(U'ł'), 0x80);
+    EXPECT_EQ(other.GlyphOf(0x80)->name, "lslash");
+    EXPECT_EQ(other.GlyphOf(0x81), nullptr);
+}
+
+TEST(FontsType1, DocumentsShareTheFontReadFromTheSameBytes)
+{
+    NEEDS_URW_FONTS();
+    const std::vector<std::uint8_t> roman = ReadBytes(kNimbusRoman);
+    const auto first = fonts::Type1Font::LoadShared(roman);
+    const auto again = fonts::Type1Font::LoadShared(ReadBytes(kNimbusRoman));
+    const auto italic = fonts::Type1Font::LoadShared(ReadBytes(kNimbusRomanItalic));
+    ASSERT_TRUE(first && again && italic);
+    EXPECT_EQ(first->get(), again->get());
+    EXPECT_NE(first->get(), italic->get());
+    std::vector<std::uint8_t> cut = roman;
+    cut.resize(roman.size() / 2);
+    EXPECT_FALSE(fonts::Type1Font::LoadShared(cut)); // a damaged file never answers from the cache
 }
 
 TEST(FontsType1, GlyphNamesThatGiveTheirCharacterBack)
