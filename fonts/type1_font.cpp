@@ -26,7 +26,6 @@ constexpr std::size_t kMaxGlyphNameLength = 127;
 // Fonts kept for the documents that follow: a batch uses a few fonts for many documents.
 constexpr std::size_t kSharedFonts = 8;
 
-
 struct LibraryDeleter {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
 };
@@ -49,10 +48,11 @@ private:
     unsigned unitsPerEm_;
 };
 
-// A glyph name fit to be written as a PDF name: printable ASCII, not ".notdef".
+// A glyph name fit to be written as a PDF name: printable ASCII, not ".notdef", and shorter than
+// the buffer it is read into (a name that fills it may have been cut).
 bool UsableGlyphName(std::string_view name)
 {
-    if (name.empty() || name == ".notdef" || name.size() > kMaxGlyphNameLength)
+    if (name.empty() || name == ".notdef" || name.size() >= kMaxGlyphNameLength)
         return false;
     return std::all_of(name.begin(), name.end(), [](char c) { return c > 32 && c < 127; });
 }

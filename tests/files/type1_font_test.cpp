@@ -180,16 +180,18 @@ struct FontFile {
     const char *path;
     const char *family;
     const char *postScriptName;
+    const char *text;
+    const char *glyph; // a glyph the text names by its name in the font
 };
 
 constexpr FontFile kFontFiles[] = {
-    {".t1 (binary after eexec)", kRomanT1, "Nimbus Roman", "NimbusRoman-Regular"},
-    {".pfb (segments)", kSansPfb, "Nimbus Sans", "NimbusSans-Regular"},
+    {".t1 (binary after eexec)", kRomanT1, "Nimbus Roman", "NimbusRoman-Regular", "Grüße: é ü ß ł Ő", "/lslash"},
+    {".pfb (segments)", kSansPfb, "Nimbus Sans", "NimbusSans-Regular", "Grüße: é ü ß ł Ő", "/Ohungarumlaut"},
+    {"symbol font", "/usr/share/fonts/type1/urw-base35/D050000L.t1", "D050000L", "D050000L", "✈✓✔", "/a118"},
 };
 
-TEST(Type1Font, AccentedLatinIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
+TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
 {
-    const std::string text = "Grüße: é ü ß ł Ő";
     for (const FontFile &font : kFontFiles) {
         SCOPED_TRACE(font.form);
         NEEDS_FONT(font.path);
@@ -198,7 +200,7 @@ TEST(Type1Font, AccentedLatinIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         const auto file = dir / "blank.pdf";
         WriteFile(file, BlankPdf());
         stamps::StampFindings findings;
-        ASSERT_EQ(StampText(file, font.family, text.c_str(), &findings), 1);
+        ASSERT_EQ(StampText(file, font.family, font.text, &findings), 1);
         EXPECT_EQ(findings.leftOutCharacters, "");
         EXPECT_EQ(QpdfCheck(file), 0);
 
@@ -207,16 +209,16 @@ TEST(Type1Font, AccentedLatinIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         EXPECT_EQ(Occurrences(objects, "/FontFile "), 1u);
         EXPECT_NE(objects.find("/Length3 "), std::string::npos);
         EXPECT_NE(objects.find("/Differences"), std::string::npos);
-        EXPECT_NE(objects.find("/lslash"), std::string::npos);
+        EXPECT_NE(objects.find(font.glyph), std::string::npos);
         EXPECT_EQ(Occurrences(objects, "/FontFile2"), 0u) << "no fallback font needed";
         const std::string fontList = RunProgram({"pdffonts", file.string()}).output;
         EXPECT_NE(fontList.find(std::string(font.postScriptName) + "  "), std::string::npos) << fontList;
         EXPECT_NE(fontList.find("Type 1 "), std::string::npos) << fontList;
 
-        EXPECT_EQ(Normalized(PdfText(file, 1)), text) << "pdftotext";
+        EXPECT_EQ(Normalized(PdfText(file, 1)), font.text) << "pdftotext";
         const auto mupdf = MupdfPageTexts(file);
         ASSERT_EQ(mupdf.size(), 1u);
-        EXPECT_EQ(Normalized(mupdf[0]), text) << "mutool";
+        EXPECT_EQ(Normalized(mupdf[0]), font.text) << "mutool";
         ExpectInkCentred(file);
     }
 }
