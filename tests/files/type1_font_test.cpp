@@ -3,6 +3,7 @@
 // fallbacks, at the TrueType fonts that have the rest). Each output is checked with qpdf, three
 // renderers and two text extractors.
 #include "compose/text_shaper.h"
+#include "fonts/type1_font.h"
 #include "platform/system_fonts.h"
 #include "stamper/stamper.h"
 #include "tests/support/page_readers.h"
@@ -160,8 +161,9 @@ InkBox RedInk(const Raster &raster)
     return box;
 }
 
-// Every renderer draws the stamp centred on the page, where placement puts it.
-void ExpectInkCentred(const std::filesystem::path &file)
+// Every renderer draws the stamp centred on the page, where placement puts it; with a width, as
+// wide as that (within the side bearings of the first and last glyph).
+void ExpectInkCentred(const std::filesystem::path &file, std::optional<double> width = std::nullopt)
 {
     for (Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Mupdf, Rasterizer::Ghostscript}) {
         SCOPED_TRACE(RasterizerName(rasterizer));
@@ -172,7 +174,25 @@ void ExpectInkCentred(const std::filesystem::path &file)
         EXPECT_NEAR((ink.xMin + ink.xMax) / 2.0, raster->width / 2.0, 6);
         EXPECT_NEAR((ink.yMin + ink.yMax) / 2.0, raster->height / 2.0, 12);
         EXPECT_LT(ink.yMax - ink.yMin, 48);
+        if (width) {
+            EXPECT_NEAR(ink.xMax - ink.xMin + 1, *width, 5);
+        }
     }
+}
+
+// The advance of a text at 24 points in a Type 1 font file, as the font itself gives it.
+double TextWidthAt24(const char *fontFile, const std::string &text)
+{
+    const std::string bytes = ReadFile(fontFile);
+    const auto font = fonts::Type1Font::Load(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!font)
+        return 0;
+    double width = 0;
+    for (const compose::DecodedCharacter &c : compose::DecodeUtf8(text)) {
+        if (const fonts::Type1Glyph *glyph = (*font)->GlyphFor(c.value))
+            width += glyph->width * 24 / 1000.0;
+    }
+    return width;
 }
 
 struct FontFile {
@@ -182,12 +202,16 @@ struct FontFile {
     const char *postScriptName;
     const char *text;
     const char *glyph; // a glyph the text names by its name in the font
+    bool toUnicode;    // glyph names alone would not give the text back
 };
 
 constexpr FontFile kFontFiles[] = {
-    {".t1 (binary after eexec)", kRomanT1, "Nimbus Roman", "NimbusRoman-Regular", "Grüße: é ü ß ł Ő", "/lslash"},
-    {".pfb (segments)", kSansPfb, "Nimbus Sans", "NimbusSans-Regular", "Grüße: é ü ß ł Ő", "/Ohungarumlaut"},
-    {"symbol font", "/usr/share/fonts/type1/urw-base35/D050000L.t1", "D050000L", "D050000L", "✈✓✔", "/a118"},
+    {".t1 (binary after eexec)", kRomanT1, "Nimbus Roman", "NimbusRoman-Regular", "Grüße: é ü ß ł Ő", "/lslash", true},
+    {".pfb (segments)", kSansPfb, "Nimbus Sans", "NimbusSans-Regular", "Grüße: é ü ß ł Ő", "/Ohungarumlaut", true},
+    {"symbol font", "/usr/share/fonts/type1/urw-base35/D050000L.t1", "D050000L", "D050000L", "✈✓✔", "/a118", true},
+    // Names of the common Latin sets, and "uniXXXX" names, give the text back by themselves.
+    {"common names", kRomanT1, "Nimbus Roman", "NimbusRoman-Regular", "Page 12, café", "/eacute", false},
+    {"uniXXXX names", kRomanT1, "Nimbus Roman", "NimbusRoman-Regular", "5 \u2126 \u03A9", "/uni2126", false},
 };
 
 TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
@@ -211,6 +235,7 @@ TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         EXPECT_NE(objects.find("/Differences"), std::string::npos);
         EXPECT_NE(objects.find(font.glyph), std::string::npos);
         EXPECT_EQ(Occurrences(objects, "/FontFile2"), 0u) << "no fallback font needed";
+        EXPECT_EQ(objects.find("/ToUnicode") != std::string::npos, font.toUnicode);
         const std::string fontList = RunProgram({"pdffonts", file.string()}).output;
         EXPECT_NE(fontList.find(std::string(font.postScriptName) + "  "), std::string::npos) << fontList;
         EXPECT_NE(fontList.find("Type 1 "), std::string::npos) << fontList;
@@ -219,7 +244,7 @@ TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         const auto mupdf = MupdfPageTexts(file);
         ASSERT_EQ(mupdf.size(), 1u);
         EXPECT_EQ(Normalized(mupdf[0]), font.text) << "mutool";
-        ExpectInkCentred(file);
+        ExpectInkCentred(file, TextWidthAt24(font.path, font.text));
     }
 }
 
