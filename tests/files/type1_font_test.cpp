@@ -2,6 +2,7 @@
 // at a folder holding a copy of one .t1 or .pfb file of fonts-urw-base35 (and, where a test needs
 // fallbacks, at the TrueType fonts that have the rest). Each output is checked with qpdf, three
 // renderers and two text extractors.
+#include "cli_program.h"
 #include "compose/text_shaper.h"
 #include "fonts/type1_font.h"
 #include "platform/system_fonts.h"
@@ -246,6 +247,24 @@ TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         EXPECT_EQ(Normalized(mupdf[0]), font.text) << "mutool";
         ExpectInkCentred(file, TextWidthAt24(font.path, font.text));
     }
+}
+
+TEST(Type1Font, PlatteroCliStampsInTheFamily)
+{
+    NEEDS_FONT(kRomanT1);
+    TempDir dir;
+    OnlyTheseFonts fonts(dir.path(), {kRomanT1}, false);
+    const auto file = dir / "blank.pdf";
+    WriteFile(file, BlankPdf());
+    cli_program::Home home;
+    const auto result = cli_program::RunCli(home, {"--font", "Nimbus Roman", "--text", "Grüße ł", "--mode", "overwrite",
+                                                   file.string()},
+                                            {{"FONTCONFIG_FILE", (dir / "fonts.conf").string()}});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.err.find("not installed"), std::string::npos) << result.err;
+    EXPECT_EQ(QpdfCheck(file), 0);
+    EXPECT_EQ(Occurrences(Uncompressed(file), "/FontFile "), 1u);
+    EXPECT_EQ(Normalized(PdfText(file, 1)), "Grüße ł");
 }
 
 TEST(Type1Font, TheEditorOffersTheFamilyAndItsStyles)
