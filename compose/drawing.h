@@ -90,6 +90,9 @@ void SetFont(writer::Writer *writer, fonts::FontTable &fonts, int fontIndex, dou
 void SetTextRendering(writer::Writer *writer, int mode);
 // "1 0 0 1 x y Tm ": text position and line start.
 void SetTextPosition(writer::Writer *writer, double x, double y);
+// What showing a string needs first: a text object at the text position when none is open,
+// then the leading (and nonzero word and character spacing) once per text object.
+void PrepareTextShowing(writer::Writer *writer);
 // The text as a literal string and "Tj ", after the leading (and nonzero word and
 // character spacing) once per text object; the text position advances by its width.
 // Empty text writes nothing.

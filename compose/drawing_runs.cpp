@@ -18,7 +18,7 @@ namespace {
 // Moves smaller than half a unit of the widths written (1/1000 em) are rounding, not shaping.
 bool IsMove(double thousandths) { return std::fabs(thousandths) >= 0.5; }
 
-// The run's glyphs as two-byte codes: "(codes) Tj" where shaping moved nothing, else
+// The run's glyphs as their codes in the font (glyph_codes.h): "(codes) Tj" where shaping moved nothing, else
 // "[(codes) n (codes)] TJ", with "Ts" around glyphs that shaping raised or lowered. Glyph ids
 // are noted in their font, with the text they stand for.
 void ShowCompositeRun(writer::Writer *w, fonts::EmbeddedFace &face, const TextRun &run, double size)
@@ -36,9 +36,7 @@ void ShowCompositeRun(writer::Writer *w, fonts::EmbeddedFace &face, const TextRu
         if (!IsMove(thousandths))
             return;
         endCodes();
-        char number[32];
-        std::snprintf(number, sizeof number, " %.1f ", -thousandths);
-        array += number;
+        array += " " + writer::FormatReal(-thousandths, 1) + " ";
         moved = true;
     };
     auto flush = [&] {
@@ -53,7 +51,11 @@ void ShowCompositeRun(writer::Writer *w, fonts::EmbeddedFace &face, const TextRu
         moved = false;
     };
     for (const PlacedGlyph &glyph : run.glyphs) {
-        face.NoteGlyph(glyph.glyph, glyph.text);
+        const std::optional<fonts::GlyphCode> code = face.NoteGlyph(glyph.glyph, glyph.text);
+        if (!code) {
+            move(glyph.advance);
+            continue;
+        }
         const double wantedRise = glyph.offsetY * size / 1000.0;
         if (std::fabs(wantedRise - rise) > 0.001) {
             flush();
@@ -61,8 +63,7 @@ void ShowCompositeRun(writer::Writer *w, fonts::EmbeddedFace &face, const TextRu
             rise = wantedRise;
         }
         move(glyph.offsetX);
-        codes.push_back(static_cast<char>((glyph.glyph >> 8) & 0xFF));
-        codes.push_back(static_cast<char>(glyph.glyph & 0xFF));
+        codes += fonts::GlyphCodeBytes(*code);
         move(glyph.advance - glyph.fontWidth - glyph.offsetX);
     }
     flush();
@@ -140,8 +141,7 @@ void ShowShapedLine(writer::Writer *w, fonts::FontTable &fonts, const ShapedLine
         fonts::FontRecord *font = fonts.At(run.font);
         if (!font || !font->embedded)
             continue;
-        if (BeginTextObject(w))
-            SetTextPosition(w, level.textX, level.textY);
+        PrepareTextShowing(w);
         ShowCompositeRun(w, *font->embedded, run, size);
         writer::PageGraphics(w).current().textX += run.width * size / 1000.0;
     }

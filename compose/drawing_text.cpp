@@ -111,15 +111,22 @@ void SetTextPosition(writer::Writer *writer, double x, double y)
     WriteTextMatrix(writer, x, y);
 }
 
-void ShowText(writer::Writer *writer, const fonts::FontTable &fonts, std::string_view text)
+void PrepareTextShowing(writer::Writer *writer)
 {
-    if (!writer::IsValid(writer) || text.empty())
+    if (!writer::IsValid(writer))
         return;
     if (BeginTextObject(writer)) {
         const auto &level = writer::PageGraphics(writer).current();
         WriteTextMatrix(writer, level.textX, level.textY);
     }
     WriteLineSetup(writer);
+}
+
+void ShowText(writer::Writer *writer, const fonts::FontTable &fonts, std::string_view text)
+{
+    if (!writer::IsValid(writer) || text.empty())
+        return;
+    PrepareTextShowing(writer);
     writer::WriteText(writer, writer::WriterLiteralString(text));
     writer::WriteText(writer, "Tj ");
     auto &level = writer::PageGraphics(writer).current();

@@ -312,10 +312,10 @@ ShapedLine TextShaper::Shape(std::string_view utf8)
                     clusterGiven[position] = true;
                     const std::size_t clusterEnd =
                         position + 1 < clusterStarts.size() ? clusterStarts[position + 1] : text.size();
-                    for (std::size_t k = 0; k < offsets.size(); ++k) {
-                        if (offsets[k] >= glyph.cluster && offsets[k] < clusterEnd)
-                            out.text.push_back(placed[start + k].character);
-                    }
+                    // `offsets` ascend: the cluster's characters stand together in it.
+                    for (auto k = std::lower_bound(offsets.begin(), offsets.end(), glyph.cluster);
+                         k != offsets.end() && *k < clusterEnd; ++k)
+                        out.text.push_back(placed[start + static_cast<std::size_t>(k - offsets.begin())].character);
                 }
                 run.width += glyph.advance;
                 run.glyphs.push_back(std::move(out));

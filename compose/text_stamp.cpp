@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace compose {
 
@@ -60,65 +62,74 @@ TextLayout LayoutText(const WidthFunction &widthOf, double size, int boxWidth, i
         layout.lines.push_back({std::move(line), width});
     };
 
-    std::string line;
-    std::size_t units = 0; // characters (with their marks) in the line
+    // Each paragraph is measured whole first; only one that does not fit is searched for the
+    // first unit that makes it too wide (widths grow with the text), so a long line costs a few
+    // measurements, not one per character.
     std::size_t i = 0;
     while (i < text.size()) {
-        char c = text[i];
-        if (c == '\n') {
-            addLine(line);
-            line.clear();
-            units = 0;
-            ++i;
-            if (capped())
-                return layout;
+        const std::size_t end = std::min(text.find('\n', i), text.size());
+        std::vector<std::size_t> bounds{i}; // where each unit of the rest of the paragraph ends
+        for (std::size_t p = i; p < end;) {
+            p = std::min(end, p + std::max<std::size_t>(1, TextUnitLength(text, p)));
+            bounds.push_back(p);
+        }
+        const std::size_t units = bounds.size() - 1;
+        const int limit = std::min(boxWidth >= 1 ? boxWidth : std::numeric_limits<int>::max(), room - 2);
+        auto widthUpTo = [&](std::size_t count) { return widthOf(text.substr(i, bounds[count] - i)); };
+        std::size_t over = 0; // the first count of units whose width is over the limit
+        if (units > 1 && widthUpTo(units) > limit) {
+            std::size_t fits = 1;
+            over = units;
+            while (over - fits > 1) {
+                const std::size_t middle = fits + (over - fits) / 2;
+                (widthUpTo(middle) > limit ? over : fits) = middle;
+            }
+        }
+        if (over == 0) {
+            std::string line(text.substr(i, end - i));
+            i = end;
+            if (i < text.size()) {
+                addLine(std::move(line));
+                ++i; // past the line break
+                if (capped())
+                    return layout;
+            } else if (!line.empty() && !capped()) {
+                addLine(std::move(line));
+            }
             continue;
         }
-        const std::size_t unit = std::max<std::size_t>(1, TextUnitLength(text, i));
-        line.append(text.substr(i, unit));
-        ++units;
-        int width = widthOf(line);
-        if (boxWidth >= 1 && width > boxWidth && units > 1) {
-            line.resize(line.size() - unit);
+        const bool overBox = boxWidth >= 1 && widthUpTo(over) > boxWidth;
+        std::string line(text.substr(i, bounds[over - 1] - i)); // without the unit that did not fit
+        i = bounds[over - 1];
+        if (overBox) {
             std::size_t space = wordWrap ? line.rfind(' ') : std::string::npos;
             if (space != std::string::npos && space > 0) {
                 // The next line starts at that space.
                 i -= line.size() - space;
                 line.resize(space);
             }
-            addLine(line);
-            line.clear();
-            units = 0;
+            addLine(std::move(line));
             if (capped())
                 return layout;
-            continue; // the unit taken off (or the space) starts the next line
+            continue; // the unit that did not fit (or the space) starts the next line
         }
-        if (width > room - 2 && units > 1) {
-            line.resize(line.size() - unit);
-            if (wordWrap) {
-                std::size_t space = line.find(' ', 1) == std::string::npos ? std::string::npos : line.rfind(' ');
-                if (space != std::string::npos && space >= 1) {
-                    i -= line.size() - space;
-                    line.resize(space);
-                } else {
-                    // No place to break: what fits stays, the rest of the word is dropped.
-                    while (i < text.size() && text[i] != ' ' && text[i] != '\n')
-                        ++i;
-                }
+        if (wordWrap) {
+            std::size_t space = line.find(' ', 1) == std::string::npos ? std::string::npos : line.rfind(' ');
+            if (space != std::string::npos && space >= 1) {
+                i -= line.size() - space;
+                line.resize(space);
+            } else {
+                // No place to break: what fits stays, the rest of the word is dropped.
+                while (i < text.size() && text[i] != ' ' && text[i] != '\n')
+                    ++i;
             }
-            addLine(line);
-            line.clear();
-            units = 0;
-            while (i < text.size() && IsLineSpace(text[i]))
-                ++i;
-            if (static_cast<int>(layout.lines.size()) >= kMaxTextLines)
-                return layout;
-            continue;
         }
-        i += unit;
+        addLine(std::move(line));
+        while (i < text.size() && IsLineSpace(text[i]))
+            ++i;
+        if (static_cast<int>(layout.lines.size()) >= kMaxTextLines)
+            return layout;
     }
-    if (!line.empty() && !capped())
-        addLine(line);
     return layout;
 }
 
@@ -142,13 +153,22 @@ void AlignLines(const WidthFunction &widthOf, int blockWidth, stamps::Alignment 
             gap /= 2;
         if (gap <= 0)
             continue;
-        int spaces = 0;
-        std::string padding;
-        while (spaces < kMaxPadding) {
-            padding.push_back(' ');
-            if (widthOf(padding) >= gap)
-                break;
-            ++spaces;
+        // The fewest spaces whose width reaches the gap, less one. Widths grow with the count:
+        // doubling finds a count that reaches it, halving the step finds the fewest.
+        auto reaches = [&](int count) { return widthOf(std::string(static_cast<std::size_t>(count), ' ')) >= gap; };
+        int fits = 0;
+        int over = 1;
+        while (over < kMaxPadding && !reaches(over)) {
+            fits = over;
+            over = std::min(2 * over, kMaxPadding);
+        }
+        int spaces = kMaxPadding;
+        if (over < kMaxPadding || reaches(over)) {
+            while (over - fits > 1) {
+                const int middle = fits + (over - fits) / 2;
+                (reaches(middle) ? over : fits) = middle;
+            }
+            spaces = over - 1;
         }
         if (spaces > 0)
             line.text.insert(0, static_cast<std::size_t>(spaces), ' ');

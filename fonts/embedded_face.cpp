@@ -1,5 +1,7 @@
 #include "fonts/embedded_face.h"
 
+#include "fonts/cff_cids.h"
+
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -45,6 +47,10 @@ public:
     }
     std::int32_t S16(std::size_t offset) const { return static_cast<std::int16_t>(U16(offset)); }
     std::uint32_t U32(std::size_t offset) const { return (U16(offset) << 16) | U16(offset + 2); }
+    std::span<const std::uint8_t> Bytes() const
+    {
+        return {reinterpret_cast<const std::uint8_t *>(data_.data()), data_.size()};
+    }
 
 private:
     BlobPtr blob_;
@@ -70,8 +76,9 @@ std::unique_ptr<EmbeddedFace> EmbeddedFace::Load(std::vector<std::uint8_t> fontF
     result->font_ = hb_font_create(result->face_);
     const int upem = static_cast<int>(result->unitsPerEm_);
     hb_font_set_scale(result->font_, upem, upem);
-    result->cff_ = !Table(result->face_, HB_TAG('C', 'F', 'F', ' ')).empty() ||
-                   !Table(result->face_, HB_TAG('C', 'F', 'F', '2')).empty();
+    const Table cff(result->face_, HB_TAG('C', 'F', 'F', ' '));
+    result->cff_ = !cff.empty() || !Table(result->face_, HB_TAG('C', 'F', 'F', '2')).empty();
+    result->cidKeyed_ = IsCidKeyed(cff.Bytes());
 
     char name[128] = {};
     unsigned nameLength = sizeof name;
@@ -156,13 +163,24 @@ int EmbeddedFace::GlyphWidth(std::uint32_t glyph) const
     return Scaled(hb_font_get_glyph_h_advance(font_, glyph));
 }
 
-void EmbeddedFace::NoteGlyph(std::uint32_t glyph, std::u32string text)
+std::optional<GlyphCode> EmbeddedFace::NoteGlyph(std::uint32_t glyph, std::u32string text)
 {
-    auto [entry, added] = used_.try_emplace(glyph, std::move(text));
-    // A glyph first met as part of a longer cluster may later stand alone: the shorter text is
-    // the better reading for it.
-    if (!added && !text.empty() && (entry->second.empty() || text.size() < entry->second.size()))
-        entry->second = std::move(text);
+    if (const auto known = codes_.find(glyph); known != codes_.end()) {
+        // A glyph first met as part of a longer cluster may later stand alone: the shorter text
+        // is the better reading for it.
+        std::u32string &kept = used_[glyph];
+        if (!text.empty() && (kept.empty() || text.size() < kept.size()))
+            kept = std::move(text);
+        return known->second;
+    }
+    const std::optional<GlyphCode> code = Coding() == GlyphCoding::Identity
+                                              ? std::optional<GlyphCode>(GlyphCode{glyph, 2})
+                                              : ShortGlyphCode(static_cast<std::uint32_t>(codes_.size()));
+    if (!code)
+        return std::nullopt;
+    codes_.emplace(glyph, *code);
+    used_.emplace(glyph, std::move(text));
+    return code;
 }
 
 std::optional<FontSubset> EmbeddedFace::Subset() const
@@ -174,7 +192,7 @@ std::optional<FontSubset> EmbeddedFace::Subset() const
     hb_set_add(glyphs, 0);
     for (const auto &[glyph, text] : used_)
         hb_set_add(glyphs, glyph);
-    if (cff_)
+    if (Coding() == GlyphCoding::Identity)
         hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_set_t *dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
@@ -186,8 +204,8 @@ std::optional<FontSubset> EmbeddedFace::Subset() const
     if (!plan)
         return std::nullopt;
     FontSubset subset;
+    const hb_map_t *mapping = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
     if (!cff_) {
-        const hb_map_t *mapping = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
         for (const auto &[glyph, text] : used_) {
             const hb_codepoint_t renumbered = hb_map_get(mapping, glyph);
             subset.newGlyphs[glyph] = renumbered == HB_MAP_VALUE_INVALID ? 0 : renumbered;
@@ -196,6 +214,25 @@ std::optional<FontSubset> EmbeddedFace::Subset() const
     FacePtr result(hb_subset_plan_execute_or_fail(plan.get()));
     if (!result)
         return std::nullopt;
+    if (cidKeyed_) {
+        // Each glyph of the subset gets the CID of its code; glyphs the subset took along
+        // without a code of their own (parts of others) get CIDs no code has.
+        const Table table(result.get(), HB_TAG('C', 'F', 'F', ' '));
+        std::vector<std::uint16_t> cids(hb_face_get_glyph_count(result.get()), 0);
+        const hb_map_t *oldGlyphs = hb_subset_plan_new_to_old_glyph_mapping(plan.get());
+        std::uint16_t spare = 0x80;
+        for (std::size_t newGlyph = 1; newGlyph < cids.size(); ++newGlyph) {
+            const hb_codepoint_t oldGlyph = hb_map_get(oldGlyphs, static_cast<hb_codepoint_t>(newGlyph));
+            const auto code = codes_.find(oldGlyph);
+            cids[newGlyph] = code != codes_.end() ? static_cast<std::uint16_t>(code->second.value) : spare++;
+        }
+        auto program = WithCids(table.Bytes(), cids);
+        if (!program)
+            return std::nullopt;
+        subset.program = std::move(*program);
+        subset.bareCff = true;
+        return subset;
+    }
     BlobPtr blob(hb_face_reference_blob(result.get()));
     unsigned length = 0;
     const char *data = hb_blob_get_data(blob.get(), &length);

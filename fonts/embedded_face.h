@@ -3,7 +3,10 @@
 // gives the subset of the font that holds exactly those glyphs, under their own glyph ids.
 #pragma once
 
+#include "fonts/glyph_codes.h"
+
 #include <array>
+#include <span>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +33,7 @@ struct ShapedGlyph {
 // The font program of a subset, and where each glyph of the whole font went in it.
 struct FontSubset {
     std::vector<std::uint8_t> program;
+    bool bareCff = false; // `program` is a CFF table (else a whole TrueType or OpenType file)
     // Glyph id in the whole font -> glyph id in the subset; empty when the ids stayed.
     std::map<std::uint32_t, std::uint32_t> newGlyphs;
 };
@@ -48,13 +52,19 @@ public:
     std::vector<ShapedGlyph> Shape(std::string_view utf8, bool rightToLeft) const;
     // The glyph's own advance (its width in the font's metrics), in 1/1000 em, rounded.
     int GlyphWidth(std::uint32_t glyph) const;
-    // The text a glyph of the document stands for: the first one given is kept.
-    void NoteGlyph(std::uint32_t glyph, std::u32string text);
+    // A glyph the document shows, with the text it stands for (the shortest given is kept):
+    // answers its character code (glyph_codes.h), given when it is first shown; none when the
+    // codes have run out (tens of thousands of different glyphs of one face).
+    std::optional<GlyphCode> NoteGlyph(std::uint32_t glyph, std::u32string text);
     const std::map<std::uint32_t, std::u32string> &UsedGlyphs() const { return used_; }
+    // Glyph id -> its code, for every glyph noted.
+    const std::map<std::uint32_t, GlyphCode> &GlyphCodes() const { return codes_; }
+    GlyphCoding Coding() const { return !cff_ || cidKeyed_ ? GlyphCoding::Short : GlyphCoding::Identity; }
 
     // The font program with the used glyphs only (and glyph 0). TrueType glyphs are renumbered
-    // (the font's character codes keep the whole font's ids and a CIDToGIDMap leads to the new
-    // ones); CFF glyphs keep their ids, as a CFF font has no such map.
+    // (`newGlyphs`: a CIDToGIDMap leads from the CIDs to them); a CID-keyed CFF program comes
+    // bare, its charset giving each glyph the CID of its code; other CFF glyphs keep their ids,
+    // as a CFF font has no such map.
     std::optional<FontSubset> Subset() const;
 
     bool IsCff() const { return cff_; }
@@ -78,8 +88,10 @@ private:
     unsigned unitsPerEm_ = 1000;
     std::uint32_t glyphCount_ = 0;
     bool cff_ = false;
+    bool cidKeyed_ = false; // a CID-keyed CFF program: its subset gets CIDs of our own
     std::string postScriptName_;
     std::map<std::uint32_t, std::u32string> used_;
+    std::map<std::uint32_t, GlyphCode> codes_;
 };
 
 } // namespace fonts

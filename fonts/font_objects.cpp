@@ -2,6 +2,7 @@
 
 #include "fonts/encodings.h"
 #include "fonts/font_selection.h"
+#include "fonts/glyph_codes.h"
 #include "fonts/type1_objects.h"
 #include "writer/pdf_format.h"
 #include "writer/stream_output.h"
@@ -115,17 +116,14 @@ CjkForm CjkFormFor(int charset)
 }
 
 // A string value of a font object: hexadecimal and encrypted when the output is.
-void WriteFontString(Writer *w, long id, std::string_view value)
+std::string FontString(Writer *w, long id, std::string_view value)
 {
-    if (writer::IsOutputEncrypted(w)) {
-        writer::WriteChar(w, '<');
-        writer::WriteText(w, writer::HexString(writer::EncryptString(w, value, writer::ObjectNumber(w, id), 0), true));
-        writer::WriteText(w, "> ");
-    } else {
-        writer::WriteText(w, writer::WriterLiteralString(value));
-        writer::WriteChar(w, ' ');
-    }
+    if (writer::IsOutputEncrypted(w))
+        return "<" + writer::HexString(writer::EncryptString(w, value, writer::ObjectNumber(w, id), 0), true) + "> ";
+    return writer::WriterLiteralString(value) + " ";
 }
+
+void WriteFontString(Writer *w, long id, std::string_view value) { writer::WriteText(w, FontString(w, id, value)); }
 
 void WriteCompositeFont(Writer *w, FontRecord &font)
 {
@@ -191,51 +189,6 @@ void WriteStreamObject(Writer *w, long id, std::string_view dictionary, std::str
     writer::WriteFormatted(w, "%ld endobj ", length);
 }
 
-void AppendUtf16(std::string &out, std::u32string_view text)
-{
-    char hex[16];
-    for (char32_t c : text) {
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            const char32_t v = c - 0x10000;
-            std::snprintf(hex, sizeof hex, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
-                          static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-        } else {
-            std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
-        }
-        out += hex;
-    }
-}
-
-// The ToUnicode CMap: each glyph id (the character code under Identity-H) to its text.
-std::string ToUnicodeCMap(const EmbeddedFace &face)
-{
-    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint32_t, const std::u32string *>> entries;
-    for (const auto &[glyph, text] : face.UsedGlyphs()) {
-        if (glyph <= 0xFFFF && !text.empty())
-            entries.emplace_back(glyph, &text);
-    }
-    char line[32];
-    for (std::size_t first = 0; first < entries.size(); first += 100) {
-        const std::size_t count = std::min<std::size_t>(100, entries.size() - first);
-        cmap += std::to_string(count) + " beginbfchar\n";
-        for (std::size_t i = first; i < first + count; ++i) {
-            std::snprintf(line, sizeof line, "<%04X> <", static_cast<unsigned>(entries[i].first));
-            cmap += line;
-            AppendUtf16(cmap, *entries[i].second);
-            cmap += ">\n";
-        }
-        cmap += "endbfchar\n";
-    }
-    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return cmap;
-}
-
 // Six capital letters that name the subset, taken from the glyphs it holds: the same glyphs
 // give the same name, so output stays repeatable.
 std::string SubsetTag(const EmbeddedFace &face)
@@ -253,22 +206,62 @@ std::string SubsetTag(const EmbeddedFace &face)
     return tag;
 }
 
-// A font embedded with the subset of its glyphs that the document shows: a Type 0 font with
-// Identity-H (character codes are glyph ids), a CID font with the glyphs' widths, the font
-// program, and a ToUnicode map for text extraction.
+// The CIDToGIDMap of short codes: two bytes per CID up to the last one used, each naming the
+// glyph (in the subset, or in the whole font when there is no subset) that the CID stands for.
+std::string GlyphMap(const std::vector<std::pair<GlyphCode, std::uint32_t>> &glyphOfCode,
+                     const std::optional<FontSubset> &subset)
+{
+    if (glyphOfCode.empty())
+        return std::string(2, '\0');
+    std::string map(2 * (static_cast<std::size_t>(glyphOfCode.back().first.value) + 1), '\0');
+    for (const auto &[code, glyph] : glyphOfCode) {
+        std::uint32_t target = glyph;
+        if (subset) {
+            const auto renumbered = subset->newGlyphs.find(glyph);
+            target = renumbered != subset->newGlyphs.end() ? renumbered->second : 0;
+        }
+        map[2 * code.value] = static_cast<char>((target >> 8) & 0xFF);
+        map[2 * code.value + 1] = static_cast<char>(target & 0xFF);
+    }
+    return map;
+}
+
+// A font embedded with the subset of its glyphs that the document shows: a Type 0 font (short
+// codes with their CMap, or Identity-H for CFF fonts: see glyph_codes.h), a CID font with the
+// glyphs' widths, the font program, and a ToUnicode map for text extraction.
 void WriteEmbeddedFont(Writer *w, FontRecord &font)
 {
     EmbeddedFace &face = *font.embedded;
-    const std::string baseName = SubsetTag(face) + "+" + writer::EscapeWriterName(face.PostScriptName());
+    const bool shortCodes = face.Coding() == GlyphCoding::Short;
+    const std::string tag = SubsetTag(face);
+    const std::string baseName = tag + "+" + writer::EscapeWriterName(face.PostScriptName());
     const long descendant = writer::NewObjectId(w);
     const long descriptor = writer::NewObjectId(w);
     const long toUnicode = writer::NewObjectId(w);
+    const long codeMap = shortCodes ? writer::NewObjectId(w) : 0;
     const std::optional<FontSubset> subset = face.Subset();
     const long fontFile = subset ? writer::NewObjectId(w) : 0;
-    const long glyphMap = subset && !subset->newGlyphs.empty() ? writer::NewObjectId(w) : 0;
+    // CFF glyphs are found by their CIDs in the program itself.
+    const long glyphMap = shortCodes && !face.IsCff() ? writer::NewObjectId(w) : 0;
+
+    // The glyphs by their codes (CIDs), and what each stands for.
+    std::vector<std::pair<GlyphCode, std::uint32_t>> glyphOfCode;
+    std::vector<std::pair<GlyphCode, const std::u32string *>> textOfCode;
+    for (const auto &[glyph, code] : face.GlyphCodes()) {
+        glyphOfCode.emplace_back(code, glyph);
+        const auto text = face.UsedGlyphs().find(glyph);
+        textOfCode.emplace_back(code, text != face.UsedGlyphs().end() ? &text->second : nullptr);
+    }
+    std::sort(glyphOfCode.begin(), glyphOfCode.end());
+    std::sort(textOfCode.begin(), textOfCode.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
 
     writer::BeginObject(w, font.objectId);
-    writer::WriteFormatted(w, " <</Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H ", baseName);
+    writer::WriteFormatted(w, " <</Type /Font /Subtype /Type0 /BaseFont /%s ", baseName);
+    if (codeMap)
+        writer::WriteFormatted(w, "/Encoding %ld 0 R ", writer::ObjectNumber(w, codeMap));
+    else
+        writer::WriteText(w, "/Encoding /Identity-H ");
     writer::WriteFormatted(w, "/DescendantFonts [%ld 0 R] /ToUnicode %ld 0 R >> endobj ",
                            writer::ObjectNumber(w, descendant), writer::ObjectNumber(w, toUnicode));
 
@@ -281,11 +274,9 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
     writer::WriteFormatted(w, "/Supplement 0 >> /FontDescriptor %ld 0 R ", writer::ObjectNumber(w, descriptor));
     if (glyphMap)
         writer::WriteFormatted(w, "/CIDToGIDMap %ld 0 R ", writer::ObjectNumber(w, glyphMap));
-    else if (!face.IsCff())
-        writer::WriteText(w, "/CIDToGIDMap /Identity ");
     writer::WriteFormatted(w, "/DW %d /W [", face.GlyphWidth(0));
-    for (const auto &[glyph, text] : face.UsedGlyphs())
-        writer::WriteFormatted(w, " %ld [%d]", static_cast<long>(glyph), face.GlyphWidth(glyph));
+    for (const auto &[code, glyph] : glyphOfCode)
+        writer::WriteFormatted(w, " %ld [%d]", static_cast<long>(code.value), face.GlyphWidth(glyph));
     writer::WriteText(w, " ] >> endobj ");
 
     writer::BeginObject(w, descriptor);
@@ -301,19 +292,22 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
                                writer::ObjectNumber(w, fontFile));
     writer::WriteText(w, ">> endobj ");
 
-    WriteStreamObject(w, toUnicode, "", ToUnicodeCMap(face));
-    if (glyphMap) {
-        // Two bytes per character code (the whole font's glyph id): the glyph in the subset.
-        std::string map(2 * (subset->newGlyphs.rbegin()->first + 1), '\0');
-        for (const auto &[glyph, renumbered] : subset->newGlyphs) {
-            map[2 * glyph] = static_cast<char>(renumbered >> 8);
-            map[2 * glyph + 1] = static_cast<char>(renumbered & 0xFF);
-        }
-        WriteStreamObject(w, glyphMap, "", map);
+    WriteStreamObject(w, toUnicode, "", GlyphCodeToUnicode(face.Coding(), textOfCode));
+    if (codeMap) {
+        const std::string name = tag + "-Codes";
+        WriteStreamObject(w, codeMap,
+                          "/Type /CMap /CMapName /" + name + " /CIDSystemInfo << /Registry " +
+                              FontString(w, codeMap, "Adobe") + "/Ordering " + FontString(w, codeMap, "Identity") +
+                              "/Supplement 0 >> ",
+                          ShortCodesCMap(name));
     }
+    if (glyphMap)
+        WriteStreamObject(w, glyphMap, "", GlyphMap(glyphOfCode, subset));
     if (fontFile) {
         const std::string_view bytes(reinterpret_cast<const char *>(subset->program.data()), subset->program.size());
-        if (face.IsCff())
+        if (subset->bareCff)
+            WriteStreamObject(w, fontFile, "/Subtype /CIDFontType0C ", bytes);
+        else if (face.IsCff())
             WriteStreamObject(w, fontFile, "/Subtype /OpenType ", bytes);
         else
             WriteStreamObject(w, fontFile, "/Length1 " + std::to_string(bytes.size()) + " ", bytes);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -200,6 +201,103 @@ TEST(UnicodeText, OneFontObjectAndOneSubsetPerFontAndDocument)
     const std::string text = PdfText(file, 0);
     EXPECT_NE(text.find("第 2 页"), std::string::npos);
     EXPECT_NE(text.find("共 3 页"), std::string::npos);
+}
+
+// Embedded TrueType glyphs get one-byte codes first and two-byte codes once those run out; both
+// read back in every reader, and a page's codes cost no more than a single-byte font's.
+TEST(UnicodeText, GlyphsPastTheOneByteCodesReadBackToo)
+{
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 180; ++c) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        if ((c - 0x4E00) % 20 == 19)
+            text += "\\n";
+    }
+    TempDir dir;
+    const auto file = dir / "blank.pdf";
+    WriteFile(file, BlankPdf());
+    stamps::StampFindings findings;
+    ASSERT_EQ(StampText(file, "WenQuanYi Zen Hei", text.c_str(), 1, &findings), 1);
+    EXPECT_EQ(findings.leftOutCharacters, "");
+    EXPECT_EQ(QpdfCheck(file), 0);
+    auto withoutSpace = [](std::string read) {
+        std::erase_if(read, [](char c) { return c == ' ' || c == '\n' || c == '\f' || c == '\r'; });
+        return read;
+    };
+    std::string typed = text;
+    for (std::size_t at = typed.find("\\n"); at != std::string::npos; at = typed.find("\\n"))
+        typed.erase(at, 2);
+    EXPECT_EQ(withoutSpace(PdfText(file, 1)), typed) << "pdftotext";
+    const auto mupdf = MupdfPageTexts(file);
+    ASSERT_EQ(mupdf.size(), 1u);
+    EXPECT_EQ(withoutSpace(mupdf[0]), typed) << "mutool";
+    for (Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Mupdf, Rasterizer::Ghostscript}) {
+        const auto raster = RenderPage(file, 1, 72, rasterizer);
+        ASSERT_TRUE(raster);
+        EXPECT_TRUE(RedInk(*raster).found) << RasterizerName(rasterizer);
+    }
+    // The font's own code map, not two-byte glyph ids.
+    const std::string qdf = [&] {
+        const auto out = dir / "qdf.pdf";
+        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+        return ReadFile(out);
+    }();
+    EXPECT_NE(qdf.find("/Encoding "), std::string::npos);
+    EXPECT_EQ(qdf.find("/Identity-H"), std::string::npos);
+}
+
+// A CID-keyed CFF font (Noto Sans CJK) is embedded with the glyphs shown only, renumbered, each
+// under the CID of its one-byte code: a few kilobytes, not the 65,535 empty glyph slots of a
+// subset that keeps the font's numbering.
+TEST(UnicodeText, CffSubsetsHoldOnlyTheGlyphsShown)
+{
+    TempDir dir;
+    const auto file = dir / "pages.pdf";
+    WriteFile(file, PlainPdf(3));
+    const auto before = std::filesystem::file_size(file);
+    ASSERT_EQ(StampText(file, "Noto Sans CJK SC", "第 \\p 页 共 \\c 页", 1), 1);
+    EXPECT_LT(std::filesystem::file_size(file) - before, 30000u);
+    EXPECT_EQ(QpdfCheck(file), 0);
+    const std::string qdf = [&] {
+        const auto out = dir / "qdf.pdf";
+        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+        return ReadFile(out);
+    }();
+    EXPECT_NE(qdf.find("/CIDFontType0C"), std::string::npos);
+    const auto mupdf = MupdfPageTexts(file);
+    ASSERT_EQ(mupdf.size(), 3u);
+    EXPECT_NE(Normalized(mupdf[2]).find("第 3 页 共 3 页"), std::string::npos) << mupdf[2];
+    EXPECT_NE(Normalized(PdfText(file, 2)).find("共 3"), std::string::npos);
+}
+
+// Shaping moves glyphs (kerning here) with numbers in the content: a locale that writes decimal
+// commas (the desktop program runs in the user's) must not reach them.
+TEST(UnicodeText, ShapedTextIgnoresTheLocale)
+{
+    const char *old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here (scripts/install-deps.sh makes one)";
+    TempDir dir;
+    const auto file = dir / "blank.pdf";
+    WriteFile(file, BlankPdf());
+    const int stamped = StampText(file, "DejaVu Sans", "AVAVA WAVE Ty", 1);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    ASSERT_EQ(stamped, 1);
+    EXPECT_EQ(QpdfCheck(file), 0);
+    const std::string qdf = [&] {
+        const auto out = dir / "qdf.pdf";
+        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+        return ReadFile(out);
+    }();
+    const std::size_t shown = qdf.find("] TJ");
+    ASSERT_NE(shown, std::string::npos) << "kerning moves the glyphs";
+    const std::size_t open = qdf.rfind('[', shown);
+    const std::string moves = qdf.substr(open, shown - open);
+    EXPECT_NE(moves.find('.'), std::string::npos) << moves;
+    EXPECT_EQ(Normalized(PdfText(file, 1)), "AVAVA WAVE Ty");
 }
 
 TEST(UnicodeText, PathTokensAreTheFileSystemsUtf8)

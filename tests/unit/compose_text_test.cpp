@@ -134,6 +134,48 @@ TEST_F(TextFixture, LayoutBreaks)
     EXPECT_GT(nowrap.lines.size(), 1u);
 }
 
+// Long lines are broken with a few measurements per line, not one per character (shaped text
+// costs its whole length to measure), and still where the character-by-character rule breaks them.
+TEST(TextLayoutTest, LongParagraphsAreMeasuredAFewTimesPerLine)
+{
+    int calls = 0;
+    const WidthFunction tenPerByte = [&](std::string_view piece) {
+        ++calls;
+        return static_cast<int>(piece.size()) * 10;
+    };
+    std::string words;
+    for (int i = 0; i < 300; ++i)
+        words += "word" + std::to_string(i % 10) + " ";
+    words.pop_back(); // 1799 bytes
+
+    TextLayout fits = LayoutText(tenPerByte, 10, -1, -1, true, 100000, words);
+    ASSERT_EQ(fits.lines.size(), 1u);
+    EXPECT_LE(calls, 3);
+
+    calls = 0;
+    TextLayout boxed = LayoutText(tenPerByte, 10, 175, -1, true, 100000, words);
+    // 17 bytes fit; the line breaks at the last space before the byte that does not, and the
+    // next line starts at that space.
+    ASSERT_EQ(boxed.lines.size(), 150u);
+    EXPECT_EQ(boxed.lines[0].text, "word0 word1");
+    EXPECT_EQ(boxed.lines[1].text, " word2 word3");
+    std::string joined;
+    for (const auto &line : boxed.lines) {
+        EXPECT_LE(line.width, 175) << line.text;
+        joined += line.text;
+    }
+    EXPECT_EQ(joined, words);
+    EXPECT_LT(calls, 2000);
+
+    // A paragraph wider than the page: what fits stays, the rest of the word is dropped.
+    calls = 0;
+    TextLayout room = LayoutText(tenPerByte, 10, -1, -1, true, 62, std::string(500, 'W') + " next");
+    ASSERT_EQ(room.lines.size(), 2u);
+    EXPECT_EQ(room.lines[0].text, "WWWWWW");
+    EXPECT_EQ(room.lines[1].text, "next");
+    EXPECT_LT(calls, 40);
+}
+
 TEST_F(TextFixture, RightAlignmentPadsShortLines)
 {
     TextLayout layout = LayoutText(w, resources.fonts.table, font, 20, -1, -1, true, "A\nAAAA");
