@@ -3,6 +3,7 @@
 
 #include "fonts/embedded_face.h"
 #include "fonts/truetype_tables.h"
+#include "fonts/type1_codes.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@ enum class FontKind : int {
     Standard = 0, // one of the 14 standard fonts, from the built-in table
     Cff = 1,      // installed OpenType font with CFF outlines (a "CFF " table)
     TrueType = 2, // installed TrueType font; also every font loaded by face name
+    Type1 = 3,    // installed Type 1 font (.pfb, .pfa, .t1), embedded as a simple font
 };
 
 // Font descriptor flags.
@@ -70,6 +72,9 @@ struct FontRecord {
     // shapes their text and keeps the glyphs the document uses. Null for every other font.
     std::shared_ptr<EmbeddedFace> embedded;
     std::string embeddedSource; // the face's file and index, for reuse
+    // Type 1 fonts: the font (shared between documents) and the codes this document gives the
+    // characters it shows in it.
+    std::unique_ptr<Type1Codes> type1;
 };
 
 } // namespace fonts
