@@ -163,6 +163,15 @@ bool TextShaper::Encodes(int fontIndex, char32_t character, unsigned char *code)
     // Shape); without them its text goes to the same face embedded.
     if (font->cjk)
         return font->codePage && font->codePage->Character(character) != nullptr;
+    if (font->type1) {
+        // The code given to the character in this document; its width goes with it.
+        const std::optional<std::uint8_t> given = font->type1->CodeFor(character);
+        if (!given)
+            return false;
+        *code = *given;
+        fonts_.table.At(fontIndex)->widths[*given] = font->type1->GlyphOf(*given)->width;
+        return true;
+    }
     if (font->encoding == fonts::kBuiltinEncoding)
         return Windows1252Byte(character, code); // the byte picks the font's own glyph for it
     if (character < 0x20) {
@@ -192,7 +201,7 @@ int TextShaper::FontFor(char32_t character)
             return font_;
     } else if (Encodes(font_, character, &code)) {
         return font_;
-    } else if (font->kind != fonts::FontKind::Standard) {
+    } else if (font->kind != fonts::FontKind::Standard && !font->type1) {
         // An installed font that cannot encode the character: its face, embedded.
         if (embeddedFont_ == -1) {
             embeddedFont_ = fonts::FindEmbeddedFont(writer_, fonts_, font->name);

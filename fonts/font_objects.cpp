@@ -4,6 +4,7 @@
 #include "fonts/encodings.h"
 #include "fonts/font_selection.h"
 #include "fonts/glyph_codes.h"
+#include "fonts/type1_objects.h"
 #include "writer/pdf_format.h"
 #include "writer/stream_output.h"
 #include "writer/string_encryption.h"
@@ -368,6 +369,8 @@ void WriteFontObjects(Writer *w, DocumentFonts &fonts)
             WriteEmbeddedFont(w, *font);
         else if (font->kind == FontKind::Standard)
             WriteStandardFont(w, fonts.encodings, *font);
+        else if (font->type1)
+            WriteType1Font(w, *font);
         else if (font->cjk)
             WriteCompositeFont(w, *font);
         else

@@ -3,6 +3,7 @@
 
 #include "fonts/embedded_face.h"
 #include "fonts/truetype_tables.h"
+#include "fonts/type1_codes.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@ enum class FontKind : int {
     Standard = 0, // one of the 14 standard fonts, from the built-in table
     Cff = 1,      // installed OpenType font with CFF outlines (a "CFF " table)
     TrueType = 2, // installed TrueType font; also every font loaded by face name
+    Type1 = 3,    // installed Type 1 font (.pfb, .pfa, .t1), embedded as a simple font
 };
 
 // Font descriptor flags.
@@ -75,6 +77,9 @@ struct FontRecord {
     // Double-byte fonts written without their font program: their code page, CMap and the widths
     // of the CIDs shown. Null for every other font, and when those are not at hand.
     std::shared_ptr<CodePageFont> codePage;
+    // Type 1 fonts: the font (shared between documents) and the codes this document gives the
+    // characters it shows in it.
+    std::unique_ptr<Type1Codes> type1;
 };
 
 } // namespace fonts

@@ -2,6 +2,7 @@
 
 #include "fonts/installed_fonts.h"
 #include "fonts/standard_metrics.h"
+#include "fonts/type1_program.h"
 #include "platform/system_fonts.h"
 #include "platform/text_encoding.h"
 
@@ -211,9 +212,12 @@ int FindEmbeddedFont(FontTable &table, std::string_view faceName, const NewObjec
     for (int i = 0; i < table.Count(); ++i) {
         if (table.At(i)->embedded && table.At(i)->name == faceName)
             return i;
+        // A Type 1 font is embedded whole as a simple font, never as a composite one.
+        if (table.At(i)->type1 && table.At(i)->name == faceName)
+            return -1;
     }
     auto face = platform::MatchFontFace(faceName);
-    if (!face)
+    if (!face || LooksLikeType1(face->data))
         return -1;
     return AppendEmbedded(table, faceName, std::move(*face), newObjectId);
 }

@@ -44,7 +44,8 @@ int SelectTextFont(FontTable &table, const EncodingTable &encodings, std::string
 
 // An installed face, by face name, as a font embedded in the document (a composite font with the
 // subset of the glyphs it shows). Reuses an embedded record of that name or of the same face.
-// Returns the font index or -1 when no installed face can be loaded for the name.
+// Returns the font index or -1 when no installed face can be loaded for the name, or the face is
+// a Type 1 font (those are embedded whole, as simple fonts).
 int FindEmbeddedFont(FontTable &table, std::string_view faceName, const NewObjectIdFunction &newObjectId);
 
 // The embedded font that shows `character` in place of the font at `base`, which lacks it:

@@ -3,6 +3,7 @@
 #include "fonts/code_page_font.h"
 #include "fonts/font_metrics.h"
 #include "fonts/truetype_tables.h"
+#include "fonts/type1_codes.h"
 #include "platform/system_fonts.h"
 
 #include <memory>
@@ -65,6 +66,34 @@ bool ReconcileEncoding(FontRecord &record, const TrueTypeTables &tables)
 }
 
 } // namespace
+
+std::optional<FontRecord> BuildInstalledType1Font(std::string_view faceName, std::span<const std::uint8_t> fontData)
+{
+    auto font = Type1Font::LoadShared(fontData);
+    if (!font)
+        return std::nullopt;
+    const Type1Metrics &metrics = (*font)->Metrics();
+    FontRecord record = NewInstalledFontRecord();
+    record.kind = FontKind::Type1;
+    record.name = std::string(faceName);
+    record.encoding = kBuiltinEncoding; // codes are given to characters as the document uses them
+    record.postScriptName = (*font)->PostScriptName();
+    record.encodingScheme = metrics.latin ? "AdobeStandardEncoding" : "FontSpecific";
+    record.italicAngle = metrics.italicAngle;
+    record.fixedPitch = metrics.fixedPitch;
+    record.boundingBox = {static_cast<double>(metrics.boundingBox[0]), static_cast<double>(metrics.boundingBox[1]),
+                          static_cast<double>(metrics.boundingBox[2]), static_cast<double>(metrics.boundingBox[3])};
+    record.ascender = metrics.ascent;
+    record.descender = metrics.descent;
+    record.capHeight = metrics.capHeight;
+    record.xHeight = metrics.xHeight;
+    record.stemV = metrics.stemV;
+    ComputeFontFlags(record);
+    if (metrics.bold)
+        record.flags |= kFlagForceBold;
+    record.type1 = std::make_unique<Type1Codes>(std::move(*font));
+    return record;
+}
 
 std::optional<FontRecord> BuildInstalledFont(std::string_view faceName,
                                              std::vector<std::uint8_t> fontData, int charset,
@@ -139,6 +168,16 @@ std::optional<FontRecord> LoadInstalledFont(std::string_view faceName,
     auto face = platform::MatchFontFace(faceName);
     if (!face)
         return std::nullopt;
+    if (LooksLikeType1(face->data)) {
+        if (auto type1 = BuildInstalledType1Font(faceName, face->data))
+            return type1;
+        // A damaged file that fontconfig still lists (its cache predates the damage): the text
+        // goes to fontconfig's choice of a font that stands in for the family.
+        const platform::StyledName styled = platform::SplitStyle(faceName);
+        face = platform::MatchFontForCharacter(U'A', styled.family, styled.style);
+        if (!face)
+            return std::nullopt;
+    }
     const int charset = platform::WindowsCharset(face->data);
     return BuildInstalledFont(faceName, std::move(face->data), charset, encodings);
 }

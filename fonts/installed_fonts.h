@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,11 @@ inline constexpr std::size_t kMaxFaceNameLength = 31;
 std::optional<FontRecord> BuildInstalledFont(std::string_view faceName,
                                              std::vector<std::uint8_t> fontData, int charset,
                                              const EncodingTable &encodings);
+
+// A Type 1 font (.pfb, .pfa, .t1 file) loaded by face name: kind Type1, written as a simple font
+// with its program embedded; byte codes are given to characters as text uses them. Empty when
+// the file cannot be read as a Type 1 font.
+std::optional<FontRecord> BuildInstalledType1Font(std::string_view faceName, std::span<const std::uint8_t> fontData);
 
 // An installed font that stands in for a standard font `name` requested with `encoding`. The
 // encoding may change to what the font's character maps offer: a Windows Symbol map makes it

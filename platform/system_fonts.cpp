@@ -321,6 +321,17 @@ std::optional<FontFace> MatchFontForCharacter(char32_t character, std::string_vi
     return std::nullopt;
 }
 
+namespace {
+
+// The formats a stamp can name: TrueType and CFF (OpenType) fonts, and Type 1 fonts, which are
+// embedded as simple fonts.
+bool IsListedFormat(std::string_view format)
+{
+    return format == "TrueType" || format == "CFF" || format == "Type 1";
+}
+
+} // namespace
+
 std::vector<std::string> InstalledFontFamilies()
 {
     if (!FcInit())
@@ -334,8 +345,7 @@ std::vector<std::string> InstalledFontFamilies()
         return {};
     std::set<std::string> families;
     for (int i = 0; i < fonts->nfont; ++i) {
-        const std::string format = PatternString(fonts->fonts[i], FC_FONTFORMAT);
-        if (format != "TrueType" && format != "CFF")
+        if (!IsListedFormat(PatternString(fonts->fonts[i], FC_FONTFORMAT)))
             continue;
         std::string family = PatternString(fonts->fonts[i], FC_FAMILY);
         if (!family.empty())
@@ -381,8 +391,7 @@ std::vector<std::string> InstalledFaceNames()
         return {};
     std::set<std::string> names;
     for (int i = 0; i < fonts->nfont; ++i) {
-        const std::string format = PatternString(fonts->fonts[i], FC_FONTFORMAT);
-        if (format != "TrueType" && format != "CFF")
+        if (!IsListedFormat(PatternString(fonts->fonts[i], FC_FONTFORMAT)))
             continue;
         const std::string family = PatternString(fonts->fonts[i], FC_FAMILY);
         if (family.empty())

@@ -54,7 +54,8 @@ int WindowsCharset(std::span<const std::uint8_t> font);
 std::optional<std::vector<std::uint8_t>> ExtractCollectionFace(std::span<const std::uint8_t> ttc,
                                                                int index);
 
-// Family names of the installed TrueType and CFF (OpenType) fonts, sorted, without duplicates.
+// Family names of the installed TrueType, CFF (OpenType) and Type 1 fonts, sorted, without
+// duplicates.
 std::vector<std::string> InstalledFontFamilies();
 
 // The face names a stamp may name: every family, and "<family> Bold", "<family> Italic" and
