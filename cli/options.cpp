@@ -64,7 +64,7 @@ const std::map<std::string_view, bool> &KnownOptions()
         {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
         {"--no-check", false}, {"--files-from", true}, {"--json", false}, {"--skip-stamped", false},
         {"-0", false},         {"--null", false},     {"--bates-start", true},    {"--bates-log", true},
-        {"--opacity", true},
+        {"--opacity", true},   {"--no-embed", false},
     };
     return options;
 }
@@ -185,6 +185,8 @@ platform::Result<app::StampRecord> BuildTextStamp(const std::map<std::string, st
         stamp.soffx = std::to_string(*x);
         stamp.soffy = std::to_string(*y);
     }
+    if (given.count("--no-embed"))
+        stamp.sembed = 0;
     stamp.soverlay = underlay ? 1 : 0;
     return stamp;
 }
@@ -264,6 +266,8 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
             options.skipStamped = true;
         } else if (name == "--underlay") {
             underlay = true;
+        } else if (name == "--no-embed") {
+            textOptions[name] = "";
         } else if (name == "--profile") {
             options.profile = value;
         } else if (name == "--output") {
@@ -376,6 +380,10 @@ Quick text stamp (instead of the profile's stamps):
   --offset X,Y         move right by X and down by Y points; negative values
                        move left and up, e.g. --offset -10,-5 (default: 0,0)
   --underlay           draw below the page content instead of above it
+  --no-embed           refer to an installed font by name instead of embedding
+                       the glyphs it shows (Chinese, Japanese and Korean fonts
+                       then write their text in their code page); characters
+                       it cannot show this way are still embedded
 
   --opacity PERCENT    how opaque every stamp of this run is, the quick text
                        stamp's or the profile's: 100 opaque, 40 lets the page

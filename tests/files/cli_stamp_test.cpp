@@ -4,6 +4,7 @@
 #include "tests/files/batch_checks.h"
 #include "tests/files/cli_program.h"
 #include "tests/support/corpus.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,22 @@ TEST(CliStamp, QuickTextStampOnAFolder)
     EXPECT_TRUE(Contains(PdfText(out / "chrome-skia-45p.pdf", 2), "Draft-2-of-45")) << "the fields are filled in";
     EXPECT_TRUE(Contains(result.err, "Stamped 3 of 3 files.")) << result.err;
     EXPECT_FALSE(std::filesystem::exists(home.profile())) << "nothing is written to the profile";
+}
+
+// --no-embed: a Chinese font is referred to by name and its text written in its code page; the
+// text still reads back.
+TEST(CliStamp, QuickTextStampWithoutEmbedding)
+{
+    Home home;
+    TempDir dir;
+    const auto file = WritePlainPdf(dir.path(), "plain.pdf", 2);
+    const auto result = RunCli(home, {"--text", "第 \\p 页 共 \\c 页", "--font", "WenQuanYi Zen Hei", "--no-embed",
+                                      "--size", "20", "--mode", "overwrite", file.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(PdfText(file, 2), "第 2 页 共 2 页")) << PdfText(file, 2);
+    const std::string fonts = RunProgram({"pdffonts", file.string()}).output;
+    EXPECT_TRUE(Contains(fonts, "GBKp-EUC-H")) << fonts;
+    EXPECT_FALSE(Contains(fonts, "Identity")) << "nothing of the stamp embedded: " << fonts;
 }
 
 TEST(CliStamp, ProfileStampsAndSettings)

@@ -20,7 +20,7 @@ TEST(CliUsage, Help)
         EXPECT_EQ(result.exitCode, 0);
         for (const char *topic : {"Usage: plattero-cli", "--mode", "overwrite", "backup", "folder", "--output",
                                   "--pages", "--profile", "--text", "--font", "--size", "--color", "--position",
-                                  "bottom-right", "--rotate", "--offset", "--underlay", "--opacity", "--password-file",
+                                  "bottom-right", "--rotate", "--offset", "--underlay", "--no-embed", "--opacity", "--password-file",
                                   "PLATTERO_PASSWORD", "--quiet", "Exit status"})
             EXPECT_TRUE(Contains(result.out, topic)) << topic;
     }
@@ -63,6 +63,7 @@ TEST(CliUsage, ErrorsSayWhatToDoAndTouchNothing)
         {{"--text", "X", "--opacity", "half", file}, "--opacity 40"},
         {{"--font", "Courier", file}, "add --text TEXT"},
         {{"--underlay", file}, "add --text TEXT"},
+        {{"--no-embed", file}, "add --text TEXT"},
         {{"--text", "X", "--mode", "overwrite", "--output", output, file}, "--output only applies to --mode folder"},
         {{"--text", "X", (in / "missing.pdf").string()}, "cannot find '" + (in / "missing.pdf").string() + "'"},
         {{"--profile", (in / "nowhere.ini").string(), file}, "does not exist. Leave out --profile"},
