@@ -3,10 +3,10 @@
 #include "fonts/code_page_font.h"
 #include "fonts/encodings.h"
 #include "fonts/font_selection.h"
+#include "fonts/font_streams.h"
 #include "fonts/glyph_codes.h"
 #include "fonts/type1_objects.h"
 #include "writer/pdf_format.h"
-#include "writer/stream_output.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
 
@@ -174,27 +174,6 @@ void WriteCompositeFont(Writer *w, FontRecord &font)
     font.trueTypeTables.reset();
 }
 
-// "N 0 obj << dictionary /Length M 0 R >> stream ... endstream endobj" through the writer's
-// stream pipeline (compressed, and encrypted when the output is), then the length object.
-void WriteStreamObject(Writer *w, long id, std::string_view dictionary, std::string_view data)
-{
-    writer::BeginObject(w, id);
-    writer::WriteText(w, " <<");
-    writer::WriteText(w, dictionary);
-    if (writer::CompressLevel(w) != 0)
-        writer::WriteText(w, "/Filter /FlateDecode ");
-    const long lengthId = writer::NewObjectId(w);
-    writer::WriteFormatted(w, "/Length %ld 0 R >> stream\r\n", writer::ObjectNumber(w, lengthId));
-    writer::BeginStreamData(w, id, 0);
-    const auto start = writer::CurrentPosition(w);
-    writer::WriteBytes(w, data.data(), data.size());
-    writer::EndStreamData(w);
-    const long long length = writer::CurrentPosition(w) - start;
-    writer::WriteText(w, "\rendstream endobj ");
-    writer::BeginObject(w, lengthId);
-    writer::WriteFormatted(w, "%ld endobj ", length);
-}
-
 // Six capital letters that name the subset, taken from the glyphs it holds: the same glyphs
 // give the same name, so output stays repeatable.
 std::string SubsetTag(const EmbeddedFace &face)
@@ -298,25 +277,25 @@ void WriteEmbeddedFont(Writer *w, FontRecord &font)
                                writer::ObjectNumber(w, fontFile));
     writer::WriteText(w, ">> endobj ");
 
-    WriteStreamObject(w, toUnicode, "", GlyphCodeToUnicode(face.Coding(), textOfCode));
+    WriteFontStream(w, toUnicode, "", GlyphCodeToUnicode(face.Coding(), textOfCode));
     if (codeMap) {
         const std::string name = tag + "-Codes";
-        WriteStreamObject(w, codeMap,
-                          "/Type /CMap /CMapName /" + name + " /CIDSystemInfo << /Registry " +
-                              FontString(w, codeMap, "Adobe") + "/Ordering " + FontString(w, codeMap, "Identity") +
-                              "/Supplement 0 >> ",
-                          ShortCodesCMap(name));
+        WriteFontStream(w, codeMap,
+                        "/Type /CMap /CMapName /" + name + " /CIDSystemInfo << /Registry " +
+                            FontString(w, codeMap, "Adobe") + "/Ordering " + FontString(w, codeMap, "Identity") +
+                            "/Supplement 0 >> ",
+                        ShortCodesCMap(name));
     }
     if (glyphMap)
-        WriteStreamObject(w, glyphMap, "", GlyphMap(glyphOfCode, subset));
+        WriteFontStream(w, glyphMap, "", GlyphMap(glyphOfCode, subset));
     if (fontFile) {
         const std::string_view bytes(reinterpret_cast<const char *>(subset->program.data()), subset->program.size());
         if (subset->bareCff)
-            WriteStreamObject(w, fontFile, "/Subtype /CIDFontType0C ", bytes);
+            WriteFontStream(w, fontFile, "/Subtype /CIDFontType0C ", bytes);
         else if (face.IsCff())
-            WriteStreamObject(w, fontFile, "/Subtype /OpenType ", bytes);
+            WriteFontStream(w, fontFile, "/Subtype /OpenType ", bytes);
         else
-            WriteStreamObject(w, fontFile, "/Length1 " + std::to_string(bytes.size()) + " ", bytes);
+            WriteFontStream(w, fontFile, "/Length1 " + std::to_string(bytes.size()) + " ", bytes);
     }
 }
 

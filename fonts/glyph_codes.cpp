@@ -1,5 +1,7 @@
 #include "fonts/glyph_codes.h"
 
+#include "fonts/font_streams.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -25,23 +27,6 @@ std::string Hex(const GlyphCode &code)
     else
         std::snprintf(hex, sizeof hex, "<%04X>", static_cast<unsigned>(code.value));
     return hex;
-}
-
-void AppendUtf16(std::string &out, std::u32string_view text)
-{
-    char hex[16];
-    for (char32_t c : text) {
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            const char32_t v = c - 0x10000;
-            std::snprintf(hex, sizeof hex, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
-                          static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-        } else {
-            std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
-        }
-        out += hex;
-    }
 }
 
 std::string CodeSpace(GlyphCoding coding)
@@ -99,7 +84,8 @@ std::string GlyphCodeToUnicode(GlyphCoding coding,
         if (!text || text->empty())
             continue;
         std::string entry = Hex(code) + " <";
-        AppendUtf16(entry, *text);
+        for (char32_t c : *text)
+            AppendUtf16Hex(entry, c);
         entries.push_back(entry + ">\n");
     }
     // Sections of at most 100 entries, as CMap readers expect.

@@ -1,8 +1,8 @@
 #include "fonts/type1_objects.h"
 
 #include "fonts/encodings.h"
+#include "fonts/font_streams.h"
 #include "writer/pdf_format.h"
-#include "writer/stream_output.h"
 #include "writer/writer.h"
 
 #include <algorithm>
@@ -17,27 +17,6 @@ using writer::Writer;
 
 int Trunc(double value) { return static_cast<int>(std::trunc(std::clamp(value, -1e9, 1e9))); }
 
-// "N 0 obj << dictionary /Length M 0 R >> stream ... endstream endobj" through the writer's
-// stream pipeline (compressed, and encrypted when the output is), then the length object.
-void WriteStream(Writer *w, long id, std::string_view dictionary, std::string_view data)
-{
-    writer::BeginObject(w, id);
-    writer::WriteText(w, " <<");
-    writer::WriteText(w, dictionary);
-    if (writer::CompressLevel(w) != 0)
-        writer::WriteText(w, "/Filter /FlateDecode ");
-    const long lengthId = writer::NewObjectId(w);
-    writer::WriteFormatted(w, "/Length %ld 0 R >> stream\r\n", writer::ObjectNumber(w, lengthId));
-    writer::BeginStreamData(w, id, 0);
-    const auto start = writer::CurrentPosition(w);
-    writer::WriteBytes(w, data.data(), data.size());
-    writer::EndStreamData(w);
-    const long long length = writer::CurrentPosition(w) - start;
-    writer::WriteText(w, "\rendstream endobj ");
-    writer::BeginObject(w, lengthId);
-    writer::WriteFormatted(w, "%ld endobj ", length);
-}
-
 bool NamesGiveText(const Type1Codes &codes)
 {
     for (std::uint8_t code : codes.UsedCodes()) {
@@ -46,21 +25,6 @@ bool NamesGiveText(const Type1Codes &codes)
             return false;
     }
     return true;
-}
-
-void AppendUtf16Hex(std::string &out, char32_t c)
-{
-    char hex[16];
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-        c = 0xFFFD;
-    if (c >= 0x10000) {
-        const char32_t v = c - 0x10000;
-        std::snprintf(hex, sizeof hex, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
-                      static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-    } else {
-        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
-    }
-    out += hex;
 }
 
 } // namespace
@@ -160,9 +124,9 @@ void WriteType1Font(Writer *w, const FontRecord &font)
     const std::string lengths = "/Length1 " + std::to_string(program.clearText.size()) + " /Length2 " +
                                 std::to_string(program.encrypted.size()) + " /Length3 " +
                                 std::to_string(Type1Program::Trailer().size()) + " ";
-    WriteStream(w, fontFile, lengths, program.Joined());
+    WriteFontStream(w, fontFile, lengths, program.Joined());
     if (toUnicode)
-        WriteStream(w, toUnicode, "", Type1ToUnicodeCMap(type1));
+        WriteFontStream(w, toUnicode, "", Type1ToUnicodeCMap(type1));
 }
 
 } // namespace fonts
