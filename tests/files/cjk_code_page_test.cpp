@@ -49,60 +49,6 @@ int StampRightAligned(const std::filesystem::path &file, const std::string &font
     return StampEveryPage(file, [&](engine::StampJob &job) { job.AddTextStamp(params); });
 }
 
-std::string Normalized(const std::string &text)
-{
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out.push_back(' ');
-        space = false;
-        out.push_back(c);
-    }
-    return out;
-}
-
-// The file as qpdf writes it uncompressed, so its objects can be read as text.
-std::string Uncompressed(const TempDir &dir, const std::filesystem::path &file)
-{
-    const auto out = dir / "qdf.pdf";
-    RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
-    return ReadFile(out);
-}
-
-std::size_t Count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-struct InkBox {
-    bool found = false;
-    int xMin = 1 << 30, xMax = -1;
-};
-
-InkBox RedInk(const Raster &raster)
-{
-    InkBox box;
-    for (int y = 0; y < raster.height; ++y) {
-        for (int x = 0; x < raster.width; ++x) {
-            const Rgb c = raster.At(x, y);
-            if (c.r > 150 && c.g < 110 && c.b < 110) {
-                box.found = true;
-                box.xMin = std::min(box.xMin, x);
-                box.xMax = std::max(box.xMax, x);
-            }
-        }
-    }
-    return box;
-}
-
 struct CodePageCase {
     const char *name;
     const char *font;
@@ -134,19 +80,19 @@ void CheckCodePageText(const CodePageCase &c)
     // what the code page lacks.
     const CommandResult fonts = RunProgram({"pdffonts", file.string()});
     ASSERT_EQ(fonts.exitCode, 0);
-    EXPECT_EQ(Count(fonts.output, std::string(c.cmap) + " "), 1u) << fonts.output;
+    EXPECT_EQ(Occurrences(fonts.output, std::string(c.cmap) + " "), 1u) << fonts.output;
     EXPECT_TRUE(std::regex_search(fonts.output, std::regex(std::string(c.cmap) + " +no +no +no ")))
         << fonts.output;
-    EXPECT_EQ(Count(fonts.output, " yes yes yes "), c.someEmbedded ? 1u : 0u) << fonts.output;
-    const std::string objects = Uncompressed(dir, file);
-    EXPECT_EQ(Count(objects, "/FontFile"), c.someEmbedded ? 1u : 0u);
+    EXPECT_EQ(Occurrences(fonts.output, " yes yes yes "), c.someEmbedded ? 1u : 0u) << fonts.output;
+    const std::string objects = UncompressedObjects(file, dir.path());
+    EXPECT_EQ(Occurrences(objects, "/FontFile"), c.someEmbedded ? 1u : 0u);
     // Its CID font has widths (as the embedded one has).
-    EXPECT_EQ(Count(objects, "/W ["), c.someEmbedded ? 2u : 1u);
+    EXPECT_EQ(Occurrences(objects, "/W ["), c.someEmbedded ? 2u : 1u);
 
-    EXPECT_EQ(Normalized(PdfText(file, 1)), c.text) << "pdftotext";
+    EXPECT_EQ(CollapsedSpaces(PdfText(file, 1)), c.text) << "pdftotext";
     const auto mupdf = MupdfPageTexts(file);
     ASSERT_EQ(mupdf.size(), 1u);
-    EXPECT_EQ(Normalized(mupdf[0]), c.text) << "mutool";
+    EXPECT_EQ(CollapsedSpaces(mupdf[0]), c.text) << "mutool";
 
     // The same text with the face embedded is drawn by the face's own advances: the ink of
     // both starts at the same place (within the side bearings of the reader's stand-in font),
@@ -194,15 +140,15 @@ TEST(CjkCodePage, OneFontObjectWhoseWidthsCoverEveryStampOfTheDocument)
               }), 1);
     EXPECT_EQ(QpdfCheck(file), 0);
     const CommandResult fonts = RunProgram({"pdffonts", file.string()});
-    EXPECT_EQ(Count(fonts.output, "GBKp-EUC-H "), 1u) << fonts.output;
-    EXPECT_EQ(Count(fonts.output, " yes "), 0u) << fonts.output;
+    EXPECT_EQ(Occurrences(fonts.output, "GBKp-EUC-H "), 1u) << fonts.output;
+    EXPECT_EQ(Occurrences(fonts.output, " yes "), 0u) << fonts.output;
     for (int page = 1; page <= 3; ++page) {
-        const std::string text = Normalized(PdfText(file, page));
+        const std::string text = CollapsedSpaces(PdfText(file, page));
         EXPECT_NE(text.find("第 " + std::to_string(page) + " 页 共 3 页"), std::string::npos) << text;
         EXPECT_NE(text.find("机密 Draft"), std::string::npos) << text;
     }
     // One width per CID shown: 第 页 共 机 密, the digits 1 2 3, space, D r a f t.
-    const std::string objects = Uncompressed(dir, file);
+    const std::string objects = UncompressedObjects(file, dir.path());
     const std::size_t widths = objects.find("/W [");
     ASSERT_NE(widths, std::string::npos);
     const std::string list = objects.substr(widths, objects.find("\n  ]", widths) - widths);
@@ -210,7 +156,7 @@ TEST(CjkCodePage, OneFontObjectWhoseWidthsCoverEveryStampOfTheDocument)
     for (std::size_t at = list.find_first_of("0123456789"); at != std::string::npos;
          at = list.find_first_of("0123456789", list.find_first_not_of("0123456789", at)))
         ++numbers;
-    std::size_t runs = Count(list, "[") - 1; // each run: its first CID, then its widths
+    std::size_t runs = Occurrences(list, "[") - 1; // each run: its first CID, then its widths
     EXPECT_EQ(numbers - runs, 14u) << list;
 }
 
@@ -234,7 +180,7 @@ TEST(CjkCodePage, EncryptedDocumentsKeepTheTextReadable)
     options.userPassword = "user";
     ASSERT_EQ(StampEveryPage(file, [&](engine::StampJob &job) { job.AddTextStamp(params); }, options), 1);
     EXPECT_EQ(QpdfCheck(file, "user"), 0);
-    EXPECT_EQ(Normalized(PdfText(file, 1, "user")), "机密文件 Confidential");
+    EXPECT_EQ(CollapsedSpaces(PdfText(file, 1, "user")), "机密文件 Confidential");
     const CommandResult fonts = RunProgram({"pdffonts", "-upw", "user", file.string()});
     EXPECT_TRUE(std::regex_search(fonts.output, std::regex("GBKp-EUC-H +no "))) << fonts.output;
 }

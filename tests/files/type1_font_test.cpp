@@ -105,63 +105,6 @@ int StampText(const std::filesystem::path &file, const char *font, const char *t
     return StampEveryPage(file, [&](engine::StampJob &job) { job.AddTextStamp(TextParams(font, text)); }, options);
 }
 
-// Runs of whitespace as one space, none at the ends.
-std::string Normalized(const std::string &text)
-{
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out.push_back(' ');
-        space = false;
-        out.push_back(c);
-    }
-    return out;
-}
-
-// The file with its objects uncompressed, for looking at the font objects.
-std::string Uncompressed(const std::filesystem::path &file)
-{
-    const auto out = file.parent_path() / "qdf.pdf";
-    RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
-    return ReadFile(out);
-}
-
-std::size_t Occurrences(const std::string &text, const std::string &what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-struct InkBox {
-    bool found = false;
-    int xMin = 1 << 30, xMax = -1, yMin = 1 << 30, yMax = -1;
-};
-
-InkBox RedInk(const Raster &raster)
-{
-    InkBox box;
-    for (int y = 0; y < raster.height; ++y) {
-        for (int x = 0; x < raster.width; ++x) {
-            const Rgb c = raster.At(x, y);
-            if (c.r > 150 && c.g < 110 && c.b < 110) {
-                box.found = true;
-                box.xMin = std::min(box.xMin, x);
-                box.xMax = std::max(box.xMax, x);
-                box.yMin = std::min(box.yMin, y);
-                box.yMax = std::max(box.yMax, y);
-            }
-        }
-    }
-    return box;
-}
-
 // Every renderer draws the stamp centred on the page, where placement puts it; with a width, as
 // wide as that (within the side bearings of the first and last glyph).
 void ExpectInkCentred(const std::filesystem::path &file, std::optional<double> width = std::nullopt)
@@ -229,7 +172,7 @@ TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         EXPECT_EQ(findings.leftOutCharacters, "");
         EXPECT_EQ(QpdfCheck(file), 0);
 
-        const std::string objects = Uncompressed(file);
+        const std::string objects = UncompressedObjects(file, file.parent_path());
         EXPECT_EQ(Occurrences(objects, "/BaseFont /" + std::string(font.postScriptName)), 1u);
         EXPECT_EQ(Occurrences(objects, "/FontFile "), 1u);
         EXPECT_NE(objects.find("/Length3 "), std::string::npos);
@@ -241,10 +184,10 @@ TEST(Type1Font, TextIsEmbeddedDrawnWhereItIsPlacedAndExtractsAsTyped)
         EXPECT_NE(fontList.find(std::string(font.postScriptName) + "  "), std::string::npos) << fontList;
         EXPECT_NE(fontList.find("Type 1 "), std::string::npos) << fontList;
 
-        EXPECT_EQ(Normalized(PdfText(file, 1)), font.text) << "pdftotext";
+        EXPECT_EQ(CollapsedSpaces(PdfText(file, 1)), font.text) << "pdftotext";
         const auto mupdf = MupdfPageTexts(file);
         ASSERT_EQ(mupdf.size(), 1u);
-        EXPECT_EQ(Normalized(mupdf[0]), font.text) << "mutool";
+        EXPECT_EQ(CollapsedSpaces(mupdf[0]), font.text) << "mutool";
         ExpectInkCentred(file, TextWidthAt24(font.path, font.text));
     }
 }
@@ -263,8 +206,8 @@ TEST(Type1Font, PlatteroCliStampsInTheFamily)
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.err.find("not installed"), std::string::npos) << result.err;
     EXPECT_EQ(QpdfCheck(file), 0);
-    EXPECT_EQ(Occurrences(Uncompressed(file), "/FontFile "), 1u);
-    EXPECT_EQ(Normalized(PdfText(file, 1)), "Grüße ł");
+    EXPECT_EQ(Occurrences(UncompressedObjects(file, file.parent_path()), "/FontFile "), 1u);
+    EXPECT_EQ(CollapsedSpaces(PdfText(file, 1)), "Grüße ł");
 }
 
 TEST(Type1Font, TheEditorOffersTheFamilyAndItsStyles)
@@ -296,11 +239,11 @@ TEST(Type1Font, TwoStampsOnSeveralPagesShareOneFontObject)
                              }),
               1);
     EXPECT_EQ(QpdfCheck(file), 0);
-    const std::string objects = Uncompressed(file);
+    const std::string objects = UncompressedObjects(file, file.parent_path());
     EXPECT_EQ(Occurrences(objects, "/BaseFont /NimbusRoman-Regular"), 1u);
     EXPECT_EQ(Occurrences(objects, "/FontFile "), 1u);
     for (int page = 1; page <= 3; ++page) {
-        const std::string pageText = Normalized(PdfText(file, page));
+        const std::string pageText = CollapsedSpaces(PdfText(file, page));
         EXPECT_NE(pageText.find("Seite " + std::to_string(page) + " von 3"), std::string::npos) << pageText;
         EXPECT_NE(pageText.find("Größe ł"), std::string::npos) << pageText;
     }
@@ -318,13 +261,13 @@ TEST(Type1Font, CharactersTheFontLacksComeOutInTheFallback)
     ASSERT_EQ(StampText(file, "Nimbus Roman", text.c_str(), &findings), 1);
     EXPECT_EQ(findings.leftOutCharacters, "");
     EXPECT_EQ(QpdfCheck(file), 0);
-    const std::string objects = Uncompressed(file);
+    const std::string objects = UncompressedObjects(file, file.parent_path());
     EXPECT_EQ(Occurrences(objects, "/FontFile "), 1u) << "the Type 1 font";
     EXPECT_EQ(Occurrences(objects, "/FontFile2"), 1u) << "the fallback for 中文";
-    EXPECT_EQ(Normalized(PdfText(file, 1)), text);
+    EXPECT_EQ(CollapsedSpaces(PdfText(file, 1)), text);
     const auto mupdf = MupdfPageTexts(file);
     ASSERT_EQ(mupdf.size(), 1u);
-    EXPECT_EQ(Normalized(mupdf[0]), text);
+    EXPECT_EQ(CollapsedSpaces(mupdf[0]), text);
     ExpectInkCentred(file);
 }
 
@@ -360,10 +303,10 @@ TEST(Type1Font, MoreCharactersThanOneSimpleFontHoldsGoToTheFallback)
     ASSERT_EQ(StampEveryPage(file, [&](engine::StampJob &job) { job.AddTextStamp(params); }, options), 1);
     EXPECT_EQ(findings.leftOutCharacters, "");
     EXPECT_EQ(QpdfCheck(file), 0);
-    const std::string objects = Uncompressed(file);
+    const std::string objects = UncompressedObjects(file, file.parent_path());
     EXPECT_EQ(Occurrences(objects, "/FontFile "), 1u);
     EXPECT_GE(Occurrences(objects, "/FontFile2"), 1u) << "the characters beyond the simple font's codes";
-    EXPECT_EQ(Normalized(PdfText(file, 1)), Normalized(expected));
+    EXPECT_EQ(CollapsedSpaces(PdfText(file, 1)), CollapsedSpaces(expected));
     EXPECT_EQ(PdfText(file, 1).find('?'), std::string::npos);
 }
 
@@ -387,8 +330,8 @@ TEST(Type1Font, ADamagedFontFileThatFontconfigStillListsFallsBack)
     ASSERT_EQ(StampText(file, "Nimbus Roman", text.c_str(), &findings), 1);
     EXPECT_FALSE(findings.skipped);
     EXPECT_EQ(QpdfCheck(file), 0);
-    EXPECT_EQ(Occurrences(Uncompressed(file), "/FontFile "), 0u) << "the damaged program is not embedded";
-    EXPECT_EQ(Normalized(PdfText(file, 1)), text);
+    EXPECT_EQ(Occurrences(UncompressedObjects(file, file.parent_path()), "/FontFile "), 0u) << "the damaged program is not embedded";
+    EXPECT_EQ(CollapsedSpaces(PdfText(file, 1)), text);
     ExpectInkCentred(file);
 }
 

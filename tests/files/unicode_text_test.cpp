@@ -53,42 +53,7 @@ std::string Normalized(std::string text)
         for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
             text.erase(at, 3);
     }
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out.push_back(' ');
-        space = false;
-        out.push_back(c);
-    }
-    return out;
-}
-
-struct InkBox {
-    bool found = false;
-    int xMin = 1 << 30, xMax = -1, yMin = 1 << 30, yMax = -1;
-};
-
-InkBox RedInk(const Raster &raster)
-{
-    InkBox box;
-    for (int y = 0; y < raster.height; ++y) {
-        for (int x = 0; x < raster.width; ++x) {
-            const Rgb c = raster.At(x, y);
-            if (c.r > 150 && c.g < 110 && c.b < 110) {
-                box.found = true;
-                box.xMin = std::min(box.xMin, x);
-                box.xMax = std::max(box.xMax, x);
-                box.yMin = std::min(box.yMin, y);
-                box.yMax = std::max(box.yMax, y);
-            }
-        }
-    }
-    return box;
+    return CollapsedSpaces(text);
 }
 
 struct Script {
@@ -189,15 +154,8 @@ TEST(UnicodeText, OneFontObjectAndOneSubsetPerFontAndDocument)
     for (int round = 0; round < 2; ++round)
         ASSERT_EQ(StampText(file, "Helvetica", round == 0 ? "第 \\p 页 共 \\c 页" : "第 \\p 页", 0), 1);
     // Each update carries its own fonts; the last one shows one embedded CJK font for its pages.
-    const std::string qdf = [&] {
-        const auto out = dir / "qdf.pdf";
-        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
-        return ReadFile(out);
-    }();
-    std::size_t files = 0;
-    for (std::size_t at = qdf.find("/FontFile"); at != std::string::npos; at = qdf.find("/FontFile", at + 1))
-        ++files;
-    EXPECT_EQ(files, 2u) << "one subset per update";
+    const std::string qdf = UncompressedObjects(file, dir.path());
+    EXPECT_EQ(Occurrences(qdf, "/FontFile"), 2u) << "one subset per update";
     const std::string text = PdfText(file, 0);
     EXPECT_NE(text.find("第 2 页"), std::string::npos);
     EXPECT_NE(text.find("共 3 页"), std::string::npos);
@@ -239,11 +197,7 @@ TEST(UnicodeText, GlyphsPastTheOneByteCodesReadBackToo)
         EXPECT_TRUE(RedInk(*raster).found) << RasterizerName(rasterizer);
     }
     // The font's own code map, not two-byte glyph ids.
-    const std::string qdf = [&] {
-        const auto out = dir / "qdf.pdf";
-        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
-        return ReadFile(out);
-    }();
+    const std::string qdf = UncompressedObjects(file, dir.path());
     EXPECT_NE(qdf.find("/Encoding "), std::string::npos);
     EXPECT_EQ(qdf.find("/Identity-H"), std::string::npos);
 }
@@ -260,11 +214,7 @@ TEST(UnicodeText, CffSubsetsHoldOnlyTheGlyphsShown)
     ASSERT_EQ(StampText(file, "Noto Sans CJK SC", "第 \\p 页 共 \\c 页", 1), 1);
     EXPECT_LT(std::filesystem::file_size(file) - before, 30000u);
     EXPECT_EQ(QpdfCheck(file), 0);
-    const std::string qdf = [&] {
-        const auto out = dir / "qdf.pdf";
-        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
-        return ReadFile(out);
-    }();
+    const std::string qdf = UncompressedObjects(file, dir.path());
     EXPECT_NE(qdf.find("/CIDFontType0C"), std::string::npos);
     const auto mupdf = MupdfPageTexts(file);
     ASSERT_EQ(mupdf.size(), 3u);
@@ -287,11 +237,7 @@ TEST(UnicodeText, ShapedTextIgnoresTheLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     ASSERT_EQ(stamped, 1);
     EXPECT_EQ(QpdfCheck(file), 0);
-    const std::string qdf = [&] {
-        const auto out = dir / "qdf.pdf";
-        RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
-        return ReadFile(out);
-    }();
+    const std::string qdf = UncompressedObjects(file, dir.path());
     const std::size_t shown = qdf.find("] TJ");
     ASSERT_NE(shown, std::string::npos) << "kerning moves the glyphs";
     const std::size_t open = qdf.rfind('[', shown);

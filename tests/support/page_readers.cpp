@@ -2,6 +2,7 @@
 
 #include "tests/support/test_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -221,6 +222,24 @@ std::vector<Raster> RenderPages(const std::filesystem::path &file, int dpi, Rast
         rasters.push_back(*raster);
     }
     return rasters;
+}
+
+InkBox RedInk(const Raster &raster)
+{
+    InkBox box;
+    for (int y = 0; y < raster.height; ++y) {
+        for (int x = 0; x < raster.width; ++x) {
+            const Rgb c = raster.At(x, y);
+            if (c.r > 150 && c.g < 110 && c.b < 110) {
+                box.found = true;
+                box.xMin = std::min(box.xMin, x);
+                box.xMax = std::max(box.xMax, x);
+                box.yMin = std::min(box.yMin, y);
+                box.yMax = std::max(box.yMax, y);
+            }
+        }
+    }
+    return box;
 }
 
 } // namespace testing_support

@@ -39,4 +39,11 @@ std::optional<Raster> RenderPage(const std::filesystem::path &file, int page, in
 std::vector<Raster> RenderPages(const std::filesystem::path &file, int dpi, Rasterizer rasterizer,
                                 const std::string &userPassword = "");
 
+// Where a raster shows red ink (the colour stamps in the tests are drawn in): its bounds.
+struct InkBox {
+    bool found = false;
+    int xMin = 1 << 30, xMax = -1, yMin = 1 << 30, yMax = -1;
+};
+InkBox RedInk(const Raster &raster);
+
 } // namespace testing_support

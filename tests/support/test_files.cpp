@@ -169,4 +169,36 @@ std::filesystem::path WritePlainPdf(const std::filesystem::path &dir, const std:
     return path;
 }
 
+std::string CollapsedSpaces(const std::string &text)
+{
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out.push_back(' ');
+        space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::size_t Occurrences(const std::string &text, const std::string &what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string UncompressedObjects(const std::filesystem::path &file, const std::filesystem::path &work)
+{
+    const auto out = work / (file.stem().string() + "-qdf.pdf");
+    RunProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), out.string()});
+    return ReadFile(out);
+}
+
 } // namespace testing_support

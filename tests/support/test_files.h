@@ -53,4 +53,13 @@ struct CommandResult {
 // Runs a program with arguments (no shell involved) and collects its output.
 CommandResult RunProgram(const std::vector<std::string> &argv);
 
+// Runs of whitespace (as text extractors put between words and lines) as one space, none at
+// the ends.
+std::string CollapsedSpaces(const std::string &text);
+// How often `what` occurs in `text` (overlapping occurrences count).
+std::size_t Occurrences(const std::string &text, const std::string &what);
+// The file as qpdf writes it with its streams uncompressed and no object streams, so that its
+// objects read as text; `work` is a folder for the copy.
+std::string UncompressedObjects(const std::filesystem::path &file, const std::filesystem::path &work);
+
 } // namespace testing_support
