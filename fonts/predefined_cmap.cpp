@@ -1,5 +1,7 @@
 #include "fonts/predefined_cmap.h"
 
+#include "fonts/hex_digit.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -31,17 +33,6 @@ bool IsDelimiter(char c)
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // PostScript tokens, as far as CMap resources use them.
 class Tokenizer {
@@ -115,7 +106,7 @@ private:
             const char c = text_[at_++];
             if (IsSpace(c))
                 continue;
-            const int value = HexValue(c);
+            const int value = HexDigitValue(c);
             if (value < 0)
                 return {TokenKind::Bad, {}};
             if (high < 0) {

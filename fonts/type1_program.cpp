@@ -1,5 +1,7 @@
 #include "fonts/type1_program.h"
 
+#include "fonts/hex_digit.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -19,17 +21,6 @@ constexpr std::size_t kTrailerZeros = 512;
 constexpr std::size_t kMinEncryptedSize = 4;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view AsText(std::span<const std::uint8_t> bytes)
 {
@@ -76,7 +67,7 @@ platform::Result<std::string> DecodeHex(std::string_view hex)
     for (char c : hex) {
         if (IsSpace(c))
             continue;
-        const int value = HexValue(c);
+        const int value = HexDigitValue(c);
         if (value < 0)
             return Fail(ErrorKind::Damaged, "the encrypted part of the Type 1 font holds a character that is not hexadecimal");
         if (high < 0) {
@@ -144,7 +135,7 @@ platform::Result<Type1Program> ReadPlain(std::span<const std::uint8_t> file)
     const std::size_t end = EncryptedEnd(text, start);
     const std::string_view body = text.substr(start, end - start);
     // The encrypted part is hexadecimal when its first four characters are hex digits.
-    const bool hex = body.size() >= 4 && std::all_of(body.begin(), body.begin() + 4, [](char c) { return HexValue(c) >= 0; });
+    const bool hex = body.size() >= 4 && std::all_of(body.begin(), body.begin() + 4, [](char c) { return HexDigitValue(c) >= 0; });
     if (hex) {
         auto decoded = DecodeHex(body);
         if (!decoded)

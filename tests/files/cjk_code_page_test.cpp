@@ -21,15 +21,6 @@ namespace {
 
 using namespace testing_support;
 
-std::string BlankPdf()
-{
-    return ClassicPdf({
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"},
-    });
-}
-
 // Right of the page's centre line, 100 points in from the right edge (the placement margin is 1).
 constexpr int kOffsetFromRight = 100;
 constexpr int kRightEdge = 595 - 1 - kOffsetFromRight;
@@ -72,7 +63,7 @@ void CheckCodePageText(const CodePageCase &c)
     SCOPED_TRACE(c.name);
     TempDir dir;
     const auto file = dir / "blank.pdf";
-    WriteFile(file, BlankPdf());
+    WriteFile(file, BlankPagePdf());
     ASSERT_EQ(StampRightAligned(file, c.font, c.text, 0), 1);
     EXPECT_EQ(QpdfCheck(file), 0);
 
@@ -99,7 +90,7 @@ void CheckCodePageText(const CodePageCase &c)
     // and ends at the placed right edge. Ghostscript is not asked: without a CID font map of its
     // own it has no stand-in for a collection's ideographs, which a font left out of the file needs.
     const auto embeddedFile = dir / "embedded.pdf";
-    WriteFile(embeddedFile, BlankPdf());
+    WriteFile(embeddedFile, BlankPagePdf());
     ASSERT_EQ(StampRightAligned(embeddedFile, c.font, c.text, 1), 1);
     for (Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Mupdf}) {
         SCOPED_TRACE(RasterizerName(rasterizer));
@@ -165,7 +156,7 @@ TEST(CjkCodePage, EncryptedDocumentsKeepTheTextReadable)
     TempDir dir;
     const auto plain = dir / "plain.pdf";
     const auto file = dir / "encrypted.pdf";
-    WriteFile(plain, BlankPdf());
+    WriteFile(plain, BlankPagePdf());
     ASSERT_EQ(RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain.string(),
                           file.string()})
                   .exitCode,

@@ -17,15 +17,6 @@ namespace {
 
 using namespace testing_support;
 
-std::string BlankPdf()
-{
-    return ClassicPdf({
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"},
-    });
-}
-
 int StampText(const std::filesystem::path &file, const char *font, const char *text, int embed,
               stamps::StampFindings *findings = nullptr)
 {
@@ -113,7 +104,7 @@ TEST(UnicodeText, EveryScriptInEveryKindOfFontIsDrawnWhereItIsPlacedAndExtractsA
             SCOPED_TRACE(std::string(script.name) + " in " + font.name + " (" + font.kind + ")");
             TempDir dir;
             const auto file = dir / "blank.pdf";
-            WriteFile(file, BlankPdf());
+            WriteFile(file, BlankPagePdf());
             stamps::StampFindings findings;
             ASSERT_EQ(StampText(file, font.name, script.text, 1, &findings), 1);
             EXPECT_EQ(findings.leftOutCharacters, "");
@@ -175,7 +166,7 @@ TEST(UnicodeText, GlyphsPastTheOneByteCodesReadBackToo)
     }
     TempDir dir;
     const auto file = dir / "blank.pdf";
-    WriteFile(file, BlankPdf());
+    WriteFile(file, BlankPagePdf());
     stamps::StampFindings findings;
     ASSERT_EQ(StampText(file, "WenQuanYi Zen Hei", text.c_str(), 1, &findings), 1);
     EXPECT_EQ(findings.leftOutCharacters, "");
@@ -232,7 +223,7 @@ TEST(UnicodeText, ShapedTextIgnoresTheLocale)
         GTEST_SKIP() << "no de_DE.UTF-8 locale here (scripts/install-deps.sh makes one)";
     TempDir dir;
     const auto file = dir / "blank.pdf";
-    WriteFile(file, BlankPdf());
+    WriteFile(file, BlankPagePdf());
     const int stamped = StampText(file, "DejaVu Sans", "AVAVA WAVE Ty", 1);
     std::setlocale(LC_NUMERIC, saved.c_str());
     ASSERT_EQ(stamped, 1);
@@ -250,7 +241,7 @@ TEST(UnicodeText, PathTokensAreTheFileSystemsUtf8)
 {
     TempDir dir;
     const auto file = dir / "Łódź café.pdf";
-    WriteFile(file, BlankPdf());
+    WriteFile(file, BlankPagePdf());
     ASSERT_EQ(StampText(file, "Helvetica", "\\f", 0), 1);
     EXPECT_EQ(Normalized(PdfText(file, 1)), "Łódź café.pdf");
 }
@@ -259,7 +250,7 @@ TEST(UnicodeText, AFontSizeThatIsNotPositiveTakesTheDefaultAndSaysSo)
 {
     TempDir dir;
     const auto file = dir / "blank.pdf";
-    WriteFile(file, BlankPdf());
+    WriteFile(file, BlankPagePdf());
     engine::Stamper stamper;
     ASSERT_EQ(stamper.OpenDocument(file.c_str(), nullptr, nullptr, nullptr, 0), 1);
     unsigned char first = 1;
@@ -283,7 +274,7 @@ TEST(UnicodeText, SymbolAndDingbatsAreDrawnByEveryReader)
         SCOPED_TRACE(font);
         TempDir dir;
         const auto file = dir / "blank.pdf";
-        WriteFile(file, BlankPdf());
+        WriteFile(file, BlankPagePdf());
         ASSERT_EQ(StampText(file, font, "abc", 0), 1);
         for (Rasterizer rasterizer : {Rasterizer::Poppler, Rasterizer::Mupdf, Rasterizer::Ghostscript}) {
             const auto raster = RenderPage(file, 1, 72, rasterizer);
@@ -297,7 +288,7 @@ TEST(UnicodeText, CharactersNoInstalledFontHasAreLeftOutAndNamed)
 {
     TempDir dir;
     const auto file = dir / "blank.pdf";
-    WriteFile(file, BlankPdf());
+    WriteFile(file, BlankPagePdf());
     stamps::StampFindings findings;
     // U+10FFFD is a private-use character that no font maps.
     ASSERT_EQ(StampText(file, "Helvetica", "ok \xF4\x8F\xBF\xBD", 0, &findings), 1);

@@ -169,6 +169,15 @@ std::filesystem::path WritePlainPdf(const std::filesystem::path &dir, const std:
     return path;
 }
 
+std::string BlankPagePdf()
+{
+    return ClassicPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"},
+    });
+}
+
 std::string CollapsedSpaces(const std::string &text)
 {
     std::string out;

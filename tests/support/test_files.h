@@ -53,6 +53,8 @@ struct CommandResult {
 // Runs a program with arguments (no shell involved) and collects its output.
 CommandResult RunProgram(const std::vector<std::string> &argv);
 
+// One blank A4 page without content or resources.
+std::string BlankPagePdf();
 // Runs of whitespace (as text extractors put between words and lines) as one space, none at
 // the ends.
 std::string CollapsedSpaces(const std::string &text);
