@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/parallel_run.h"
 #include "cli/report.h"
+#include "cli/undo_run.h"
 
 #include <csignal>
 #include <memory>
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // One set of poppler parameters for listing and stamping every file.
     const engine::PopplerGlobalsScope popplerGlobals;
+    if (options.undo)
+        return cli::RunUndo(options);
     auto prepared = cli::PrepareJob(options);
     if (!prepared)
         return Failure(prepared.error());
