@@ -30,11 +30,12 @@ using batch_checks::Recorder;
 // Both take an update; the output of each stays below 20 KiB.
 constexpr const char *kFirst = "libreoffice-writer-simple.pdf";
 constexpr const char *kLast = "pdf11-no-info.pdf";
-// Middle files: two that take an update, a large one among them, and one with a cross-reference
-// stream that is rebuilt (48722 bytes, about 67 KB once rebuilt and stamped).
+// Middle files: two that take an update, a large one among them, and one whose table is damaged,
+// which is rebuilt.
 constexpr const char *kSmall = "googledocs-skia.pdf";
 constexpr const char *kLarge = "chrome-skia-45p.pdf";
-constexpr const char *kRebuilt = "latex-outline-links.pdf";
+// Its table is damaged: rebuilt (88691 bytes, larger once rebuilt and stamped).
+constexpr const char *kRebuilt = "damaged-word2013-object-offsets-annots.pdf";
 
 const char *ModeName(app::OutputMode mode)
 {
@@ -170,7 +171,7 @@ void NoFault(const std::filesystem::path &) {}
 std::uintmax_t CopyFits(std::uintmax_t size) { return size + 4096; }
 std::uintmax_t CopyDoesNotFit(std::uintmax_t size) { return size / 2; }
 // Room for a copy of the rebuilt file, not for the rebuilt file.
-std::uintmax_t RebuildDoesNotFit(std::uintmax_t) { return 56000; }
+std::uintmax_t RebuildDoesNotFit(std::uintmax_t size) { return size + 2048; }
 
 TEST(BatchFaults, UnstampableFileFailsAndTheRunGoesOn)
 {
@@ -228,11 +229,11 @@ TEST(BatchFaults, FileReplacedByAnotherDocumentIsStampedAsItIsNow)
 {
     PLATTERO_NEEDS_CORPUS();
     // Listed with one page and a classic table; when it is stamped it has four pages and a
-    // cross-reference stream, so it is rebuilt.
+    // cross-reference stream, so its update is a stream.
     for (auto mode : {app::OutputMode::InPlace, app::OutputMode::InPlaceWithBackup, app::OutputMode::CopyToFolder}) {
         Batch batch(kSmall);
         const auto &middle = batch.files[1].path;
-        const std::string replacement = ReadFile(CorpusDir() / kRebuilt);
+        const std::string replacement = ReadFile(CorpusDir() / "latex-outline-links.pdf");
         WriteFile(middle, replacement);
         batch.Run(batch.Settings(mode));
 

@@ -100,10 +100,9 @@ TEST(BatchNotes, FilesStampedBeforeAreNotedOrSkipped)
 {
     TempDir dir;
     const auto updated = WritePlainPdf(dir.path(), "updated.pdf", 2);
-    // A document with a cross-reference stream takes the rebuild route: a whole new file of ours.
-    const auto streamed = dir.path() / "streamed.pdf";
-    const auto plain = WritePlainPdf(dir.path(), "plain.pdf", 2);
-    ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", plain.string(), streamed.string()}).exitCode, 0);
+    // A document whose table is damaged takes the rebuild route: a whole new file of ours.
+    const auto streamed = dir.path() / "damaged.pdf";
+    WriteFile(streamed, ShiftedObjects(PlainPdf(2)));
 
     for (const auto &file : {updated, streamed}) {
         SCOPED_TRACE(file.filename().string());
@@ -112,7 +111,9 @@ TEST(BatchNotes, FilesStampedBeforeAreNotedOrSkipped)
         app::BatchRun run(first);
         ASSERT_TRUE(run.Run({Listed(file)}, Settings(app::OutputMode::InPlace, {}, app::PageSelection::All)));
         ASSERT_EQ(run.Results().at(0).outcome, app::FileOutcome::Succeeded) << run.Results().at(0).reason;
-        EXPECT_EQ(run.Results().at(0).note, "");
+        // Only the rebuilt file says how it was written.
+        EXPECT_EQ(run.Results().at(0).note.empty(), file == updated) << run.Results().at(0).note;
+        EXPECT_EQ(run.Results().at(0).route, file == updated ? engine::WriteRoute::Update : engine::WriteRoute::Rebuild);
         ASSERT_TRUE(app::ProbeFile(file, {}).stampedBefore);
 
         // Skipped when asked: the file stays as it is.

@@ -170,12 +170,9 @@ void ExpectStampsOverBrokenContent(Route route)
     WriteFile(plain, BrokenPagesDocument(breakages));
     auto file = plain;
     if (route == Route::Rebuild) {
-        // The same pages behind a cross-reference stream, their stream data as it is.
-        file = dir / "streams.pdf";
-        ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", "--stream-data=preserve", plain.string(),
-                              file.string()})
-                      .exitCode,
-                  0);
+        // The same pages behind a table the readers must rebuild.
+        file = dir / "damaged.pdf";
+        WriteFile(file, ShiftedObjects(ReadFile(plain)));
     }
     std::string password;
     if (route == Route::EncryptedUpdate) {

@@ -120,18 +120,27 @@ TEST_P(CorpusSweep, StampedInPlace)
         EXPECT_NE(PdfinfoField(file, "Encrypted", reader).find("yes"), std::string::npos) << "it stays encrypted";
     }
 
+    // A signed document gets its stamps as annotations above its content: its underlay stamps are
+    // left out, with a note.
+    const bool isSigned = !run.Results()[0].signatures.empty();
+    if (isSigned) {
+        EXPECT_NE(run.Results()[0].note.find("left out: as an underlay"), std::string::npos) << run.Results()[0].note;
+    }
+
     // Both texts on every page, with the fields filled in.
     const std::vector<std::string> texts = PageTexts(file, reader);
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(entry.pages));
     for (int page = 1; page <= entry.pages; ++page) {
         const std::string &text = texts[static_cast<std::size_t>(page - 1)];
         EXPECT_NE(text.find(all_kinds_stamps::OverlayText(page, entry.pages)), std::string::npos) << "page " << page;
-        EXPECT_NE(text.find(all_kinds_stamps::UnderlayText(page, entry.pages)), std::string::npos) << "page " << page;
+        EXPECT_EQ(text.find(all_kinds_stamps::UnderlayText(page, entry.pages)) != std::string::npos, !isSigned)
+            << "page " << page;
     }
     // The picture twice on every page, from one image object per picture stamp.
     const PlacedImages images = ImagesOfSize(file, entry.pages, all_kinds_stamps::kPictureWidth, all_kinds_stamps::kPictureHeight, reader);
-    EXPECT_EQ(images.perPage, std::vector<int>(static_cast<std::size_t>(entry.pages), 2));
-    EXPECT_EQ(images.objects.size(), 2u);
+    const int picturesPerPage = isSigned ? 1 : 2;
+    EXPECT_EQ(images.perPage, std::vector<int>(static_cast<std::size_t>(entry.pages), picturesPerPage));
+    EXPECT_EQ(images.objects.size(), static_cast<std::size_t>(picturesPerPage));
     // The overlay line shows across the first page in a second reader.
     const ColorBox red = RedBoxOfCropBox(file, 1, 36, Renderer::Mupdf, password);
     ASSERT_TRUE(red.found);

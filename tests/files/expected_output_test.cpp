@@ -63,15 +63,18 @@ TEST(ExpectedOutput, SameInputSameBytes)
     TempDir dir;
     // Update route: a classic table.
     const auto updated = WritePlainPdf(dir.path(), "update.pdf", 2);
-    // Rebuild route: a cross-reference stream (qpdf writes it with an identifier of its content).
+    // Update route after a cross-reference stream (qpdf writes it with an identifier of its content).
     const auto plain = WritePlainPdf(dir.path(), "plain.pdf", 2);
-    const auto rebuilt = dir.path() / "rebuild.pdf";
-    ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", "--deterministic-id", plain.string(), rebuilt.string()})
+    const auto streamed = dir.path() / "stream-update.pdf";
+    ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", "--deterministic-id", plain.string(), streamed.string()})
                   .exitCode,
               0);
+    // Rebuild route: a damaged table.
+    const auto rebuilt = dir.path() / "rebuild.pdf";
+    WriteFile(rebuilt, ShiftedObjects(PlainPdf(2)));
     const cli_program::Environment epoch{{"SOURCE_DATE_EPOCH", kEpoch}, {"TZ", "Pacific/Auckland"}};
 
-    for (const auto &file : {updated, rebuilt}) {
+    for (const auto &file : {updated, streamed, rebuilt}) {
         SCOPED_TRACE(file.filename().string());
         const auto result = RunCli(home, StampArgs(file), epoch);
         ASSERT_EQ(result.exitCode, 0) << result.out << result.err;

@@ -65,7 +65,7 @@ TEST(NewDocument, ValidFileWithTheVersionInItsHeader)
     EXPECT_FALSE(MutoolShow(path, "trailer/Root").empty());
     std::string bytes = ReadFile(path);
     EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4 ");
-    EXPECT_TRUE(std::regex_search(bytes, std::regex("/ID\\[<([0-9A-F]{32})><\\1>\\]")));
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("/ID ?\\[<([0-9A-F]{32})><\\1>\\]")));
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "%%EOF\r\n");
     EXPECT_EQ(PdfinfoField(path, "Producer"), "Corvane Plattero");
 }

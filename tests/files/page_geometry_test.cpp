@@ -2,7 +2,8 @@
 // itself or inherits them, directly or by reference: a stamped page is moved under a node of
 // ours, and every other page is listed under one, and those nodes pass nothing down unless we
 // make them. Read back with poppler (pdfinfo, pdftotext) and MuPDF (mutool), before and after,
-// in the update route and in the rebuild route (files with cross-reference streams).
+// in the update route (after a classic table and after a cross-reference stream, with the pages in
+// object streams) and in the rebuild route (files whose table is damaged).
 #include "stamper/stamper.h"
 #include "tests/files/stamp_pictures.h"
 #include "tests/support/document_checks.h"
@@ -205,7 +206,7 @@ std::string SavedManyTimesDocument()
     return pdf;
 }
 
-enum class Route { Update, Rebuild };
+enum class Route { Update, StreamUpdate, Rebuild };
 enum class Selection { None, EveryOther, All };
 
 const char *Describe(Selection selection)
@@ -259,10 +260,13 @@ void ExpectGeometryKept(const std::string &document, int pages, Route route, Sel
     const auto plain = dir / "plain.pdf";
     WriteFile(plain, document);
     auto file = plain;
-    if (route == Route::Rebuild) {
+    if (route == Route::StreamUpdate) {
         file = dir / "streams.pdf";
         ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", plain.string(), file.string()}).exitCode, 0);
         ASSERT_EQ(XrefSectionKinds(ReadFile(file)).back(), "stream");
+    } else if (route == Route::Rebuild) {
+        file = dir / "damaged.pdf";
+        WriteFile(file, ShiftedObjects(document));
     }
     const Readings before = Read(file, pages);
     ASSERT_EQ(before.poppler.size(), static_cast<std::size_t>(pages));
@@ -323,10 +327,13 @@ INSTANTIATE_TEST_SUITE_P(Routes, PageGeometry,
                          ::testing::Values(RouteAndSelection{Route::Update, Selection::None},
                                            RouteAndSelection{Route::Update, Selection::EveryOther},
                                            RouteAndSelection{Route::Update, Selection::All},
+                                           RouteAndSelection{Route::StreamUpdate, Selection::EveryOther},
                                            RouteAndSelection{Route::Rebuild, Selection::EveryOther},
                                            RouteAndSelection{Route::Rebuild, Selection::All}),
                          [](const ::testing::TestParamInfo<RouteAndSelection> &info) {
-                             std::string name = info.param.route == Route::Update ? "Update" : "Rebuild";
+                             std::string name = info.param.route == Route::Update         ? "Update"
+                                                : info.param.route == Route::StreamUpdate ? "StreamUpdate"
+                                                                                          : "Rebuild";
                              switch (info.param.selection) {
                              case Selection::None:
                                  return name + "NothingStamped";
@@ -389,8 +396,8 @@ TEST(PageGeometryOddValues, PopplerSeesTheSameBoxesAfterwards)
         WriteFile(plain, ClassicPdf(objects));
         auto file = plain;
         if (route == Route::Rebuild) {
-            file = dir / "streams.pdf";
-            ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", plain.string(), file.string()}).exitCode, 0);
+            file = dir / "damaged.pdf";
+            WriteFile(file, ShiftedObjects(ClassicPdf(objects)));
         }
         const Readings before = Read(file, count);
         ASSERT_EQ(before.poppler.size(), static_cast<std::size_t>(count));

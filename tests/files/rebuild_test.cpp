@@ -1,5 +1,5 @@
-// Documents with cross-reference streams, and damaged ones, are rebuilt into a
-// file with a classic table, stamped there, and put in the document's place.
+// Damaged documents are rebuilt into a file with a classic table, stamped there, and put in the
+// document's place; documents with sound cross-reference streams take an update instead.
 #include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
@@ -85,7 +85,7 @@ std::vector<CorpusEntry> RebuiltFiles()
 {
     std::vector<CorpusEntry> files;
     for (const auto &entry : LoadCorpusManifest()) {
-        if (entry.xref == "stream" || entry.Damaged())
+        if (entry.Damaged())
             files.push_back(entry);
     }
     return files;
@@ -100,16 +100,23 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Rebuild, ::testing::ValuesIn(CorpusCases(Rebuil
                              return name;
                          });
 
-TEST(RebuildDetails, FilesConvertedToObjectStreams)
+TEST(RebuildDetails, FilesConvertedToObjectStreamsTakeAnUpdate)
 {
     PLATTERO_NEEDS_CORPUS();
     for (const char *name : {"latex-outline-links.pdf", "openoffice-55p-shared-resources.pdf"}) {
         TempDir dir;
         auto file = dir / name;
         ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", (CorpusDir() / name).string(), file.string()}).exitCode, 0);
+        const std::string original = ReadFile(file);
         const int pages = PdfinfoPages(file);
-        ASSERT_EQ(StampAllPages(file, "", "Rebuilt \\p"), 1);
-        ExpectRebuiltAndStamped(file, "", "", pages);
+        ASSERT_EQ(StampAllPages(file, "", "Updated \\p"), 1);
+        const std::string stamped = ReadFile(file);
+        EXPECT_EQ(stamped.compare(0, original.size(), original), 0) << "the original bytes are a prefix";
+        EXPECT_EQ(SectionKinds(stamped), (std::vector<std::string>{"stream", "stream"})) << file;
+        std::string report;
+        EXPECT_EQ(QpdfCheck(file, "", &report), 0) << report;
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_NE(PdfText(file, page).find("Updated " + std::to_string(page)), std::string::npos) << page;
     }
 }
 

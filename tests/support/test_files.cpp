@@ -210,4 +210,12 @@ std::string UncompressedObjects(const std::filesystem::path &file, const std::fi
     return ReadFile(out);
 }
 
+std::string ShiftedObjects(const std::string &pdf)
+{
+    const std::size_t line = pdf.find('\n');
+    if (line == std::string::npos)
+        return pdf;
+    return pdf.substr(0, line + 1) + "% every object is 41 bytes past where the table says\n" + pdf.substr(line + 1);
+}
+
 } // namespace testing_support

@@ -46,6 +46,10 @@ std::filesystem::path WritePlainPdf(const std::filesystem::path &dir, const std:
 // table's offsets are all wrong, so readers reconstruct it and the engine rebuilds the document.
 std::string FlatTreePdf(int pages, bool damagedTable);
 
+// The same document with every object moved from where its cross-reference data says (a comment
+// line put after the header): readers rebuild the table, and the engine rebuilds the document.
+std::string ShiftedObjects(const std::string &pdf);
+
 struct CommandResult {
     int exitCode = -1;
     std::string output; // stdout and stderr together
