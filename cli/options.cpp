@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "app/core/page_range_parser.h"
+#include "cli/option_list.h"
 #include "platform/text_encoding.h"
 
 #include <algorithm>
@@ -17,19 +18,6 @@ namespace cli {
 namespace {
 
 constexpr std::string_view kSeeHelp = "Run 'plattero-cli --help' to see the options.";
-
-// The names a quick stamp's --position takes, in the order of the profile's spos values.
-constexpr std::array<std::string_view, 9> kPositions = {
-    "top-left",    "top-center", "top-right",    "center-left",  "center",
-    "center-right", "bottom-left", "bottom-center", "bottom-right",
-};
-
-// The standard fonts, spelled as the profile stores them.
-constexpr std::array<std::string_view, 14> kStandardFonts = {
-    "Times-Roman",     "Times-Bold",      "Times-Italic",         "Times-BoldItalic", "Courier",
-    "Courier-Bold",    "Courier-Oblique", "Courier-BoldOblique",  "Helvetica",        "Helvetica-Bold",
-    "Helvetica-Oblique", "Helvetica-BoldOblique", "Symbol",       "ZapfDingbats",
-};
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -53,21 +41,6 @@ platform::Error Bad(std::string message) { return platform::Fail(platform::Error
 
 // Longer than a profile value may be (in characters).
 bool TooLong(std::string_view text) { return platform::Utf8Prefix(text, platform::kIniLongText).size() < text.size(); }
-
-// The options that take a value, and those that do not.
-const std::map<std::string_view, bool> &KnownOptions()
-{
-    static const std::map<std::string_view, bool> options = {
-        {"--help", false},     {"--quiet", false},    {"--underlay", false},      {"--profile", true},
-        {"--mode", true},      {"--output", true},    {"--pages", true},          {"--text", true},
-        {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
-        {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
-        {"--no-check", false}, {"--files-from", true}, {"--json", false}, {"--skip-stamped", false},
-        {"-0", false},         {"--null", false},     {"--bates-start", true},    {"--bates-log", true},
-        {"--opacity", true},   {"--no-embed", false},
-    };
-    return options;
-}
 
 platform::Result<app::OutputMode> ParseMode(std::string_view value)
 {
@@ -219,11 +192,11 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
         if (name == "--password" || name == "-p")
             return Bad("passwords are not taken on the command line, where other users can see them. Put the "
                        "password in a file and use --password-file FILE, or set PLATTERO_PASSWORD.");
-        const auto known = KnownOptions().find(name);
-        if (known == KnownOptions().end())
+        const OptionSpec *known = FindOption(name);
+        if (!known)
             return Bad("unknown option '" + name + "'. " + std::string(kSeeHelp));
         std::string value;
-        if (known->second) {
+        if (known->value != OptionValue::None) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -237,6 +210,8 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
 
         if (name == "--help") {
             options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
         } else if (name == "--quiet") {
             options.quiet = true;
         } else if (name == "--no-check") {
@@ -303,7 +278,7 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
             textOptions[name] = value;
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
 
     if (textOptions.count("--text")) {
@@ -426,6 +401,7 @@ Many files:
                        with the original and undoes a result that differs)
   --quiet              print errors only
   -h, --help           show this text
+  --version            show the version (and the git revision it was built from)
 
 Prints one line per file: "Succeed.", "Failed." with its reason, "Incorrect
 password", "Nothing stamped." when no page of the file is in the pages to stamp,
@@ -442,13 +418,14 @@ documents).
 
 --json prints, for every file, one line such as
   {"path":"a.pdf","status":"stamped","pages_stamped":3,"seconds":0.004,
-   "output":"out/a.pdf","notes":[]}
+   "output":"out/a.pdf","notes":[],"version":"0.1.0"}
 status is "stamped", "failed", "skipped" (then "skip" is "locked": no password
 opens it, "already stamped": --skip-stamped, or "nothing selected": no page of
 the file is in the pages to stamp) or "not reached" (the run was
 stopped); "reason" says why a file was not stamped; "notes" holds what was
-done besides stamping and the stamps left out. Names that are not valid UTF-8
-have their stray bytes shown as U+FFFD.
+done besides stamping and the stamps left out; "version" is this program's
+(--version). Names that are not valid UTF-8 have their stray bytes shown as
+U+FFFD.
 
 Exit status:
   0  every file was stamped (or skipped with --skip-stamped as already stamped)
