@@ -77,10 +77,10 @@ std::string BashCompletion(std::span<const OptionSpec> options)
                       ShellQuoted(Offered(option)) + " -- \"$cur\"))\n        return ;;\n";
     }
     if (const std::string files = CasePattern(options, OptionValue::File); !files.empty())
-        script += "    " + files + ")\n        compopt -o filenames\n        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+        script += "    " + files + ")\n        compopt -o filenames 2>/dev/null\n        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                   "        return ;;\n";
     if (const std::string folders = CasePattern(options, OptionValue::Folder); !folders.empty())
-        script += "    " + folders + ")\n        compopt -o filenames\n        COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+        script += "    " + folders + ")\n        compopt -o filenames 2>/dev/null\n        COMPREPLY=($(compgen -d -- \"$cur\"))\n"
                   "        return ;;\n";
     if (const std::string texts = CasePattern(options, OptionValue::Text); !texts.empty())
         script += "    " + texts + ")\n        COMPREPLY=()\n        return ;;\n";
@@ -90,7 +90,7 @@ std::string BashCompletion(std::span<const OptionSpec> options)
               "        return\n"
               "    fi\n"
               "    # PDF files (whatever the case of their ending) and folders.\n"
-              "    compopt -o filenames\n"
+              "    compopt -o filenames 2>/dev/null\n"
               "    COMPREPLY=($(compgen -d -- \"$cur\") $(compgen -f -X '!*.[pP][dD][fF]' -- \"$cur\"))\n"
               "}\n"
               "complete -F _plattero_cli " + std::string(kProgram) + "\n";

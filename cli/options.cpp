@@ -322,8 +322,10 @@ std::size_t ProcessorCount()
 
 std::string HelpText()
 {
+    // Also the manual page (help2man): an option's words go in its column, examples and other
+    // text in paragraphs of their own.
     return R"(Usage: plattero-cli [options] FILE|FOLDER...
-       plattero-cli [options] --files-from LIST [FILE|FOLDER...]
+  or:  plattero-cli [options] --files-from LIST [FILE|FOLDER...]
 
 Stamps PDF files with the stamps of your Plattero profile, or with one quick text
 stamp given here. A folder adds the PDF documents directly in it (not in its
@@ -331,10 +333,10 @@ sub-folders). The options change the profile's settings for this run only; the
 profile itself is never written.
 
 Output (default: the profile's settings):
-  --mode MODE          overwrite  stamp the files themselves
-                       backup     keep a copy FILE.bak, then stamp the file
-                       folder     stamp copies in the output folder, as FOLDER/NAME.pdf
-                       (0, 1 and 2 mean the same)
+  --mode MODE          overwrite: stamp the files themselves;
+                       backup: keep a copy FILE.bak, then stamp the file;
+                       folder: stamp copies in the output folder, as
+                       FOLDER/NAME.pdf (0, 1 and 2 mean the same)
   --output DIR         the output folder for the copies; implies --mode folder
   --pages PAGES        all, first, last, even, odd, or a range such as 1,3,8-10,15-
   --profile FILE       the profile to read
@@ -377,11 +379,12 @@ file that fails keeps its numbers (the files after it are not renumbered).
   --bates-log FILE     write the production log: CSV with one row per file:
                        path, first number, last number, pages, status
 
-Protected files: the document open password is read from
-  --password-file FILE the first line of FILE, or
-  PLATTERO_PASSWORD    this environment variable, or else
-                       the profile's password; on a terminal you are asked.
-  It is never taken as an argument, where other users could see it.
+Protected files:
+  --password-file FILE  the document open password is the first line of FILE;
+                       without this option it is the environment variable
+                       PLATTERO_PASSWORD, or else the profile's password; on a
+                       terminal you are asked. It is never taken as an
+                       argument, where other users could see it.
 
 Many files:
   --files-from FILE    stamp the files listed in FILE, one name per line (- reads
@@ -418,7 +421,7 @@ documents).
 
 --json prints, for every file, one line such as
   {"path":"a.pdf","status":"stamped","pages_stamped":3,"seconds":0.004,
-   "output":"out/a.pdf","notes":[],"version":"0.1.0"}
+  "output":"out/a.pdf","notes":[],"version":"0.1.0"}
 status is "stamped", "failed", "skipped" (then "skip" is "locked": no password
 opens it, "already stamped": --skip-stamped, or "nothing selected": no page of
 the file is in the pages to stamp) or "not reached" (the run was
@@ -434,9 +437,11 @@ Exit status:
 
 Examples:
   plattero-cli --text "Draft" --position bottom-right --output ~/stamped report.pdf
+
   plattero-cli --mode backup --pages first ~/Documents/invoices
+
   find in -name '*.pdf' -print0 |
-    plattero-cli -0 --files-from - --json --skip-stamped --output out > report.jsonl
+  plattero-cli -0 --files-from - --json --skip-stamped --output out > report.jsonl
 )";
 }
 

@@ -7,9 +7,9 @@
 
 namespace gui {
 
-QString InstalledFilePath(const QString &name)
+QString InstalledFilePath(const QString &name, const QString &programFolder)
 {
-    const QDir program(QCoreApplication::applicationDirPath());
+    const QDir program(programFolder);
     // PLATTERO_DATA_FROM_BIN: share/plattero as seen from bin, "../share/plattero" (set by CMake).
     const QStringList candidates = {
         program.filePath(QStringLiteral(PLATTERO_DATA_FROM_BIN "/") + name),
@@ -20,6 +20,11 @@ QString InstalledFilePath(const QString &name)
             return QDir::cleanPath(path);
     }
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("plattero/") + name);
+}
+
+QString InstalledFilePath(const QString &name)
+{
+    return InstalledFilePath(name, QCoreApplication::applicationDirPath());
 }
 
 QString HelpFilePath() { return InstalledFilePath(QStringLiteral("help.html")); }

@@ -7,7 +7,9 @@
 
 namespace gui {
 
-// The file's path, or an empty string when none of those folders holds it.
+// The file's path, or an empty string when none of those folders holds it. programFolder: the
+// executable's folder (another one in tests).
+QString InstalledFilePath(const QString &name, const QString &programFolder);
 QString InstalledFilePath(const QString &name);
 
 // The help page (help.html).

@@ -3,7 +3,7 @@
 # values of options that take words, file and folder names. Usage: completions_test.sh FOLDER
 set -uo pipefail
 export LC_ALL=C
-folder=$1
+folder=$(realpath "$1")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -19,7 +19,7 @@ bash_offers() {
     source "$1"; shift
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
     _plattero_cli
-    printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$folder/plattero-cli" "$@"
+    ((${#COMPREPLY[@]})) && printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$folder/plattero-cli" "$@"
 }
 expect_bash() {
   local want=$1; shift
