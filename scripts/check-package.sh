@@ -31,6 +31,7 @@ number=$(sed -n 's/^plattero-cli \([0-9.]*\).*/\1/p' <<<"$version")
 
 # A file stamped by the installed program with its own version, as a reader shows it.
 cp samples/sample.pdf "$work/sample.pdf"
+mkdir "$work/out"
 /usr/bin/plattero-cli --quiet --text "$version" --position bottom-left --output "$work/out" "$work/sample.pdf"
 qpdf --check "$work/out/sample.pdf" > /dev/null
 pdftotext "$work/out/sample.pdf" - | grep -qF "$version"
