@@ -21,12 +21,10 @@ TEST(CliOptionList, EveryOptionIsDescribedAndEveryOfferedWordIsTaken)
         EXPECT_TRUE(Contains(help.out, std::string(option.name))) << option.name << " is not in --help";
         EXPECT_FALSE(option.summary.empty()) << option.name;
 
-        std::vector<std::string> offered(option.words.begin(), option.words.end());
-        if (option.value == cli::OptionValue::Font)
-            offered.assign(cli::kStandardFonts.begin(), cli::kStandardFonts.end());
-        for (const std::string &word : offered) {
+        // (The fonts offered are the very list the parser looks names up in.)
+        for (const std::string_view word : option.words) {
             // No file given: the command line is refused for that reason alone, after the value was read.
-            const auto result = RunCli(home, {std::string(option.name), word, "--text", "x"});
+            const auto result = RunCli(home, {std::string(option.name), std::string(word), "--text", "x"});
             EXPECT_EQ(result.exitCode, 2) << option.name << " " << word;
             EXPECT_TRUE(Contains(result.err, "no files given")) << option.name << " " << word << ": " << result.err;
         }
