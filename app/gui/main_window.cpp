@@ -386,21 +386,25 @@ void MainWindow::AddDroppedFiles(const QStringList &paths)
 
 void MainWindow::AddGivenFiles(const QStringList &paths)
 {
-    if (runActive_) {
-        givenDuringRun_ << paths;
+    waitingFiles_ << paths;
+    // Files handed over while others are listed (a password dialog waits, events are processed)
+    // join the queue instead of starting a second listing.
+    if (runActive_ || addingGivenFiles_)
         return;
+    addingGivenFiles_ = true;
+    while (!waitingFiles_.isEmpty()) {
+        const QStringList files = std::exchange(waitingFiles_, {});
+        notAdded_.clear();
+        centralWidget()->setEnabled(false);
+        for (const QString &path : files) {
+            AddPdfFile(QFileInfo(path).absoluteFilePath());
+            QCoreApplication::processEvents();
+        }
+        centralWidget()->setEnabled(true);
+        AfterFilesAdded();
+        ShowFilesNotAdded();
     }
-    if (paths.isEmpty())
-        return;
-    notAdded_.clear();
-    centralWidget()->setEnabled(false);
-    for (const QString &path : paths) {
-        AddPdfFile(QFileInfo(path).absoluteFilePath());
-        QCoreApplication::processEvents();
-    }
-    centralWidget()->setEnabled(true);
-    AfterFilesAdded();
-    ShowFilesNotAdded();
+    addingGivenFiles_ = false;
 }
 
 void MainWindow::OnAdd()
@@ -706,7 +710,7 @@ void MainWindow::OnRunningChanged(bool running)
     summaryLabel_->setText(summary);
     summaryLabel_->setToolTip(summary); // whole, also when the window is too narrow for it
     summaryLabel_->setVisible(true);
-    AddGivenFiles(std::exchange(givenDuringRun_, {}));
+    AddGivenFiles({}); // those handed over during the run
 }
 
 void MainWindow::OnStampLeftOut(int row, int stamp, const QString &reason)

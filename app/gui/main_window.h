@@ -127,7 +127,8 @@ private:
     QString temporaryFolder_;
     int contextRow_ = -1;
     QStringList notAdded_;                 // "name: why" of each file the current add left out
-    QStringList givenDuringRun_;           // files handed over while a run went on
+    QStringList waitingFiles_;             // files handed over during a run or another hand-over
+    bool addingGivenFiles_ = false;
     std::map<int, QStringList> runNotes_;  // per row: the stamps the run in progress left out
     // The run's Bates numbers (decided when it starts) and its files, for the production log.
     app::BatesPlan runBates_;
