@@ -128,9 +128,11 @@ private:
     Job job_;
 };
 
+} // namespace
+
 // The names in a list of files: one per line (a CR before the line break is part of the name), or
 // each ended by a NUL byte; empty names are passed over.
-platform::Result<std::vector<fs::path>> ReadFileList(const fs::path &list, bool nulSeparated)
+platform::Result<std::vector<std::filesystem::path>> ReadFileList(const std::filesystem::path &list, bool nulSeparated)
 {
     const bool standardInput = list == "-";
     std::FILE *stream = standardInput ? stdin : std::fopen(list.c_str(), "rb");
@@ -161,7 +163,6 @@ platform::Result<std::vector<fs::path>> ReadFileList(const fs::path &list, bool 
     return names;
 }
 
-} // namespace
 
 platform::Result<Job> PrepareJob(const Options &options)
 {
@@ -198,6 +199,8 @@ platform::Result<Job> PrepareJob(const Options &options)
     job.settings.outputFolder = options.output.value_or(fs::path(settings.outputFolder));
     job.settings.pages = options.pages.value_or(settings.pages);
     job.settings.checkResults = options.checkResults;
+    job.settings.stampsAs = options.stampsAs.value_or(settings.stampsAs);
+    job.settings.allowSignedChanges = options.allowSignedChanges || settings.allowSignedChanges;
     // Many files: flushed to disk in groups, not one by one.
     job.settings.durability = app::Durability::Grouped;
     job.settings.skipStamped = options.skipStamped;

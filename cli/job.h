@@ -34,4 +34,7 @@ struct Job {
 // needs fixing; then nothing has been written.
 platform::Result<Job> PrepareJob(const Options &options);
 
+// The names in a list of files (--files-from).
+platform::Result<std::vector<std::filesystem::path>> ReadFileList(const std::filesystem::path &list, bool nulSeparated);
+
 } // namespace cli

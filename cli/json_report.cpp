@@ -63,6 +63,18 @@ void JsonReport::FileDone(std::size_t row, const app::FileResult &result)
     line += ",\"seconds\":" + JsonSeconds(result.seconds);
     if (result.outcome == app::FileOutcome::Succeeded && !result.output.empty())
         line += ",\"output\":" + JsonString(result.output.string());
+    if (result.outcome == app::FileOutcome::Succeeded)
+        line += std::string(",\"route\":") + (result.route == engine::WriteRoute::Rebuild ? "\"rebuild\"" : "\"update\"");
+    line += std::string(",\"signed\":") + (result.signatures.empty() ? "false" : "true");
+    if (!result.signatures.empty()) {
+        line += ",\"signatures\":[";
+        for (std::size_t i = 0; i < result.signatures.size(); ++i) {
+            const engine::SignatureInfo &signature = result.signatures[i];
+            line += (i ? ",{" : "{") + std::string("\"field\":") + JsonString(signature.field) +
+                    ",\"signer\":" + JsonString(signature.signer) + ",\"signed_at\":" + JsonString(signature.signedAt) + "}";
+        }
+        line += "]";
+    }
     line += ",\"notes\":[";
     std::vector<std::string> notes;
     if (!result.note.empty())

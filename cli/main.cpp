@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/parallel_run.h"
 #include "cli/report.h"
+#include "cli/undo_run.h"
 #include "platform/version.h"
 
 #include <csignal>
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // One set of poppler parameters for listing and stamping every file.
     const engine::PopplerGlobalsScope popplerGlobals;
+    if (options.undo)
+        return cli::RunUndo(options);
     auto prepared = cli::PrepareJob(options);
     if (!prepared)
         return Failure(prepared.error());

@@ -9,6 +9,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kModes = {"overwrite", "backup", "folder"};
 constexpr std::array<std::string_view, 5> kPageWords = {"all", "first", "last", "even", "odd"};
 constexpr std::array<std::string_view, 1> kJobsWords = {"auto"};
+constexpr std::array<std::string_view, 3> kStampsAs = {"content", "annotations", "signed-annotations"};
 
 using enum OptionValue;
 
@@ -37,6 +38,9 @@ constexpr OptionSpec kOptions[] = {
     {"--jobs", Word, kJobsWords, "how many files to stamp at a time"},
     {"--skip-stamped", None, {}, "leave files alone that Plattero stamped last"},
     {"--json", None, {}, "print one JSON object per file"},
+    {"--stamps-as", Word, kStampsAs, "stamps in the pages' content or as annotations"},
+    {"--allow-signed-changes", None, {}, "stamp certified documents even where the certification forbids it"},
+    {"--undo", None, {}, "take each file's newest update of Plattero back"},
     {"--no-check", None, {}, "do not read the stamped files back"},
     {"--quiet", None, {}, "print errors only"},
     {"--help", None, {}, "show the help text"},

@@ -239,6 +239,20 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
             options.json = true;
         } else if (name == "--skip-stamped") {
             options.skipStamped = true;
+        } else if (name == "--allow-signed-changes") {
+            options.allowSignedChanges = true;
+        } else if (name == "--undo") {
+            options.undo = true;
+        } else if (name == "--stamps-as") {
+            if (value == "content")
+                options.stampsAs = engine::StampsAs::Content;
+            else if (value == "annotations")
+                options.stampsAs = engine::StampsAs::Annotations;
+            else if (value == "signed-annotations")
+                options.stampsAs = engine::StampsAs::AnnotationsOnSigned;
+            else
+                return Bad("--stamps-as '" + value + "' is not a way to add stamps: use content, annotations or "
+                           "signed-annotations.");
         } else if (name == "--underlay") {
             underlay = true;
         } else if (name == "--no-embed") {
@@ -399,6 +413,16 @@ Many files:
                        interruption without stamping any file twice)
   --json               print one JSON object per file instead of the status
                        lines (see below)
+  --stamps-as HOW      content: stamps go into the pages' content; annotations:
+                       into stamp annotations above it; signed-annotations
+                       (the default): annotations on signed documents only,
+                       which keeps the signed pages' content as signed
+  --allow-signed-changes  stamp certified documents even where their
+                       certification forbids the change (it then no longer
+                       holds); without it they fail with the reason
+  --undo               take each file's newest update back, when it is a
+                       complete update written by Plattero that nothing
+                       followed: the file is cut back to its bytes before it
   --no-check           do not read every stamped file back before it counts as
                        stamped (the check compares pages, boxes and encryption
                        with the original and undoes a result that differs)
@@ -421,14 +445,17 @@ documents).
 
 --json prints, for every file, one line such as
   {"path":"a.pdf","status":"stamped","pages_stamped":3,"seconds":0.004,
-  "output":"out/a.pdf","notes":[],"version":"0.1.0"}
+  "output":"out/a.pdf","route":"update","signed":false,"notes":[],
+  "version":"0.1.0"}
 status is "stamped", "failed", "skipped" (then "skip" is "locked": no password
 opens it, "already stamped": --skip-stamped, or "nothing selected": no page of
 the file is in the pages to stamp) or "not reached" (the run was
 stopped); "reason" says why a file was not stamped; "notes" holds what was
-done besides stamping and the stamps left out; "version" is this program's
-(--version). Names that are not valid UTF-8 have their stray bytes shown as
-U+FFFD.
+done besides stamping and the stamps left out; "route" is "update" (appended
+to the file) or "rebuild" (a damaged file written anew); "signed" says whether
+the file carries signatures, listed in "signatures" (field, signer, signed_at);
+"version" is this program's (--version). Names that are not valid UTF-8 have
+their stray bytes shown as U+FFFD.
 
 Exit status:
   0  every file was stamped (or skipped with --skip-stamped as already stamped)

@@ -32,6 +32,9 @@ struct Options {
     bool skipStamped = false;   // leave files whose newest revision is an update of ours alone
     std::optional<long long> batesStart;          // the run's first Bates number
     std::optional<std::filesystem::path> batesLog; // the production log (CSV)
+    std::optional<engine::StampsAs> stampsAs;     // --stamps-as: instead of the profile's setting
+    bool allowSignedChanges = false;              // --allow-signed-changes
+    bool undo = false;                            // --undo: take the newest update of ours back
 };
 
 // The most files stamped at a time that --jobs takes.

@@ -2,6 +2,7 @@
 
 #include "compose/document_resources.h"
 #include "engine/poppler_globals.h"
+#include "engine/signed_document.h"
 #include "engine/session.h"
 #include "engine/stamping_pass.h"
 #include "engine/written_result.h"
@@ -11,6 +12,7 @@
 #include "writer/interrupted_update.h"
 #include "writer/result_check.h"
 #include "writer/save.h"
+#include "writer/signatures.h"
 #include "writer/source_document.h"
 #include "writer/source_opening.h"
 #include "writer/source_queries.h"
@@ -75,6 +77,7 @@ Status CheckAppendedUpdate(Session &session, const std::vector<int> &stampedPage
     expected.firstNewObject = firstNewObject;
     expected.ownerPassword = session.passwords.owner;
     expected.userPassword = session.passwords.user;
+    expected.stampsAsAnnotations = session.stampsAsAnnotations;
     auto fault = writer::CheckWrittenResult(reader.descriptor, st.st_size, expected);
     if (!fault)
         return {};
@@ -83,6 +86,16 @@ Status CheckAppendedUpdate(Session &session, const std::vector<int> &stampedPage
     if (!start || !writer::CutBackAppend(reader.descriptor, *start, st.st_size))
         message += "; the update was not cut off again: the file is no longer as it was written";
     return Error{ErrorKind::Check, std::move(message)};
+}
+
+SignedState ReadSignedState(writer::SourceDocument &source)
+{
+    const writer::DocumentSignatures found = writer::ReadSignatures(source);
+    SignedState state;
+    for (const writer::SignatureFound &signature : found.signatures)
+        state.signatures.push_back(SignatureInfo{signature.field, signature.signer, signature.signedAt});
+    state.certification = found.certification;
+    return state;
 }
 
 } // namespace
@@ -190,6 +203,7 @@ Result<Document> Document::Open(std::shared_ptr<platform::OpenedFile> file, cons
         return Error{ErrorKind::Damaged, problem.empty() ? "it cannot take an update" : problem};
     session->reader = std::move(source);
     session->kind = SessionKind::Opened;
+    session->signatures = ReadSignedState(*session->reader);
     return Document(std::move(session));
 }
 
@@ -258,6 +272,11 @@ bool Document::StampedBefore() const
         return false;
     const writer::SourceDocument &reader = *session_->reader;
     return reader.descriptor >= 0 && writer::EndsWithOurUpdate(reader.descriptor, reader.originalLength);
+}
+
+std::vector<SignatureInfo> Document::Signatures() const
+{
+    return session_->signatures ? session_->signatures->signatures : std::vector<SignatureInfo>{};
 }
 
 std::int64_t Document::CutOffBytes() const { return session_->cutOffBytes; }

@@ -43,6 +43,15 @@ enum class Access {
     Read,  // only read (page counts, previews)
 };
 
+// Where stamps go on pages that exist: into the pages' content, or in annotations whose
+// appearance is the stamp (the pages' content stays as it is, which signature validators count
+// as an allowed change).
+enum class StampsAs {
+    Content,
+    Annotations,
+    AnnotationsOnSigned, // annotations on signed documents, content on all others
+};
+
 struct OpenOptions {
     Access access = Access::Stamp;
     // A written result is read back and compared with the document before Commit answers.
@@ -51,7 +60,22 @@ struct OpenOptions {
     // system of many files at once later. A rebuilt document is always flushed before it
     // replaces the old one.
     bool syncOnCommit = true;
+    StampsAs stampsAs = StampsAs::AnnotationsOnSigned;
+    // A certified document whose certification forbids the change is stamped all the same (the
+    // certification then no longer holds) instead of refused.
+    bool allowSignedChanges = false;
 };
+
+// A signature the document carries.
+struct SignatureInfo {
+    std::string field;     // the signature field's full name
+    std::string signer;    // as the signature names it, else its certificate's common name; may be empty
+    std::string signedAt;  // when, as the signature says; may be empty
+};
+
+// How the result is written: an update appended to the file, or a new file rebuilt from it
+// (only for files whose cross-reference data cannot be trusted).
+enum class WriteRoute { Update, Rebuild };
 
 enum class EncryptionKind { None, Rc4Short, Rc4, Aes128, Aes256 };
 
@@ -69,6 +93,9 @@ struct StampReport {
     int pagesStamped = 0;
     // One per stamp of the job, in order.
     std::vector<stamps::StampFindings> findings;
+    WriteRoute route = WriteRoute::Update;
+    // What the document itself asked of the stamping (its signatures, how it was written).
+    std::vector<std::string> notes;
 };
 
 // The size of a page added to a document, in points.
@@ -122,6 +149,8 @@ public:
     EncryptionKind Encryption() const;
     // The document's newest revision is an update of ours (an earlier run stamped it).
     bool StampedBefore() const;
+    // The signatures the document carries (signature fields with a value).
+    std::vector<SignatureInfo> Signatures() const;
     // The bytes of an unfinished update cut off when the document was opened (0: none).
     std::int64_t CutOffBytes() const;
     // The path that "\f" and "\F" of stamp texts name, when it is not the file being stamped.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/document.h"
+#include "writer/signatures.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,12 @@ namespace engine {
 class WrittenResult;
 
 enum class SessionKind { None, New, Opened };
+
+// The signatures of an opened document, read once when it is opened for stamping.
+struct SignedState {
+    std::vector<SignatureInfo> signatures;
+    std::optional<writer::CertifiedChanges> certification;
+};
 
 // Releases a writer through the writer's own function.
 struct WriterRelease {
@@ -50,6 +57,8 @@ struct Session {
     int newDocumentFolder = -1;            // CreateIn: the folder of newDocumentPath
     std::int64_t cutOffBytes = 0;
     PageFlags pages;                       // the pages the last Stamp selected
+    std::optional<SignedState> signatures;
+    bool stampsAsAnnotations = false;      // the last Stamp added its stamps as annotations
     std::function<void(int, int)> pageObserver;
     std::unique_ptr<WrittenResult> written; // what the last Commit wrote
     // For a rebuilt copy: the document the result is compared with instead of the copy.

@@ -3,6 +3,7 @@
 #include "engine/content_stack.h"
 #include "engine/rebuild.h"
 #include "engine/session.h"
+#include "engine/signed_document.h"
 #include "engine/stamp_drawing.h"
 #include "writer/content_stream.h"
 #include "writer/page_content.h"
@@ -23,6 +24,11 @@ void DrawStamps(Session &session, const stamps::Job &job, StampReport &report)
     report.findings.resize(job.stamps.size());
     for (std::size_t i = 0; i < job.stamps.size(); ++i) {
         stamps::StampFindings page;
+        if (LeftOutOnSignedPage(session, job.stamps[i])) {
+            page.underlayOnSigned = true;
+            report.findings[i].Add(page);
+            continue;
+        }
         page.skipped = !DrawStamp(w, *session.resources, job.stamps[i], page); // a stamp that cannot be drawn is skipped
         report.findings[i].Add(page);
     }
@@ -47,6 +53,8 @@ void WriteLevels(writer::Writer *w, const char *op, int count, bool underlay)
 // overlay stamps in with it: it is drawn from a form of its own instead, which ends it.
 void PreparePageContent(writer::Writer *w, writer::SourceDocument &source)
 {
+    if (writer::StampsAsAnnotations(w))
+        return; // the page's content is not touched
     writer::PageContent content = writer::ReadPageContent(source, writer::CurrentPageObjectNumber(w),
                                                             writer::CurrentPageObjectGeneration(w));
     if (!content.complete)
@@ -58,6 +66,17 @@ void PreparePageContent(writer::Writer *w, writer::SourceDocument &source)
     }
     WriteLevels(w, "q ", scan.balance.deficit, true);
     WriteLevels(w, "Q ", scan.balance.Closing(), false);
+}
+
+// A rebuilt document says so: its earlier revisions are not kept.
+Result<StampReport> WithRebuildNote(Result<StampReport> report)
+{
+    if (!report)
+        return report;
+    report->route = WriteRoute::Rebuild;
+    report->notes.push_back("its cross-reference data is damaged, so it was rebuilt as a new file instead of updated "
+                            "(its earlier revisions are not kept)");
+    return report;
 }
 
 void AddBlankPage(Session &session, const stamps::Job &job, PageSize size, int position, StampReport &report)
@@ -90,9 +109,13 @@ Result<StampReport> StampDocument(Session &session, const stamps::Job &job, cons
     session.pages.resize(static_cast<std::size_t>(writer::SourcePageCount(*session.reader)), 0);
     writer::Writer *w = session.writer.get();
     writer::SetBatesNumbering(w, bates.documentOffset, bates.start);
+    auto signedNotes = PrepareForSignatures(session, job);
+    if (!signedNotes)
+        return std::move(signedNotes).error();
     if (session.NeedsRebuild())
-        return RebuildAndStamp(session, job, bates);
+        return WithRebuildNote(RebuildAndStamp(session, job, bates));
     StampReport report;
+    report.notes = std::move(*signedNotes);
     report.findings.resize(job.stamps.size());
     const auto selected = static_cast<int>(std::count_if(session.pages.begin(), session.pages.end(),
                                                           [](std::uint8_t flag) { return flag != 0; }));
@@ -106,10 +129,12 @@ Result<StampReport> StampDocument(Session &session, const stamps::Job &job, cons
     }
     if (session.NeedsRebuild()) {
         // poppler found the file damaged while the pages were read: an update would sit on a
-        // broken table. Start again as a rebuild.
+        // broken table. Start again as a rebuild, unless a rebuild would break signatures.
+        if (session.signatures && !session.signatures->signatures.empty())
+            return SignedAndDamaged();
         if (!session.RestartUpdate())
             return Error{ErrorKind::Damaged, "the document turned out damaged and its update cannot start again"};
-        return RebuildAndStamp(session, job, bates);
+        return WithRebuildNote(RebuildAndStamp(session, job, bates));
     }
     writer::MarkModified(session.writer.get());
     return report;

@@ -12,7 +12,7 @@ PACKAGES=(
   parallel python3 locales
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
-  qpdf poppler-utils mupdf-tools imagemagick ghostscript
+  qpdf poppler-utils mupdf-tools imagemagick ghostscript libnss3-tools openssl
   xvfb xauth
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei fonts-urw-base35
   fonts-noto-core fonts-noto-cjk poppler-data

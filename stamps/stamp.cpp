@@ -8,6 +8,7 @@ void StampFindings::Add(const StampFindings &page)
 {
     defaultFontSize = defaultFontSize || page.defaultFontSize;
     skipped = skipped || page.skipped;
+    underlayOnSigned = underlayOnSigned || page.underlayOnSigned;
     // The same text on a thousand pages names each character once.
     const std::string_view characters = page.leftOutCharacters;
     std::size_t i = 0;

@@ -137,6 +137,7 @@ struct StampFindings {
     std::string leftOutCharacters; // characters no installed font has (UTF-8, each once)
     bool defaultFontSize = false;  // its font size was not a positive number
     bool skipped = false;          // it could not be drawn at all (its font or picture failed)
+    bool underlayOnSigned = false; // left out: an underlay cannot go under a signed document's content
 
     // Adds what one page found: each character once.
     void Add(const StampFindings &page);

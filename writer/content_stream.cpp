@@ -19,7 +19,7 @@ constexpr std::size_t kMaxSharedBytes = 64 * 1024;
 
 constexpr std::string_view kFlateEntry = " /Filter /FlateDecode";
 
-long WriteContentStreamObject(Writer *writer, std::string_view content)
+long WriteContentStreamObject(Writer *writer, std::string_view content, std::string_view entries = {})
 {
     std::string body;
     bool flate = false;
@@ -39,7 +39,9 @@ long WriteContentStreamObject(Writer *writer, std::string_view content)
         if (auto replaced = encryptor.Finish(body))
             body = std::move(*replaced);
     }
-    WriteText(writer, "<</Length ");
+    WriteText(writer, "<<");
+    WriteText(writer, entries);
+    WriteText(writer, "/Length ");
     WriteDecimal(writer, static_cast<long long>(body.size()));
     if (flate)
         WriteText(writer, kFlateEntry);
@@ -101,6 +103,13 @@ constexpr std::size_t kMinSharedBeginning = 16;
 
 } // namespace
 
+long FormStreamObject(Writer *writer, std::string_view content, std::string_view entries)
+{
+    if (!IsValid(writer) || writer->output.collecting)
+        return 0;
+    return WriteContentStreamObject(writer, content, entries);
+}
+
 long ContentStreamObject(Writer *writer, std::string_view content)
 {
     if (!IsValid(writer) || writer->output.collecting)
@@ -138,6 +147,12 @@ void EndContentStream(Writer *writer)
     writer->output.collected.clear();
     if (content.empty())
         return;
+    if (writer->stampsAsAnnotations && !page.isNewPage) {
+        if (!page.pendingAppearance.empty() && !IsSpace(page.pendingAppearance.back()))
+            page.pendingAppearance.push_back(' ');
+        page.pendingAppearance += content;
+        return;
+    }
     // A stamp whose drawing differs from page to page only towards its end (a page number) shares
     // its beginning with the same stream of the page before.
     const std::size_t drawn = page.drawnStreams++;
@@ -179,6 +194,12 @@ void SetStreamLayer(Writer *writer, int first, bool underlay)
 {
     if (!IsValid(writer) || first < 0)
         return;
+    PageRecord &page = writer->page;
+    if (!page.pendingAppearance.empty()) {
+        // A stamp ends here: its drawing becomes one annotation's appearance.
+        page.appearances.push_back(std::move(page.pendingAppearance));
+        page.pendingAppearance.clear();
+    }
     auto &streams = writer->page.streams;
     for (std::size_t i = static_cast<std::size_t>(first); i < streams.size(); ++i)
         streams[i].beforeExisting = underlay;

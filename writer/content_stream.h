@@ -33,4 +33,8 @@ void NextContentStream(Writer *writer);
 // document with the same bytes. No stream may be open.
 long ContentStreamObject(Writer *writer, std::string_view content);
 
+// A stream object holding `content` with dictionary `entries` besides its length (a form
+// XObject's): always written anew. No stream may be open.
+long FormStreamObject(Writer *writer, std::string_view content, std::string_view entries);
+
 } // namespace writer

@@ -66,12 +66,45 @@ bool EndsWithCompleteRevision(int descriptor, std::int64_t size)
     return digits > 0 && offset < size;
 }
 
+// The offset the file's last "startxref" names, when its last lines are a complete revision's.
+std::optional<std::int64_t> LastSectionOffset(int descriptor, std::int64_t size)
+{
+    const std::int64_t window = std::min(size, kTailWindow);
+    const std::string tail = ReadRange(descriptor, size - window, window);
+    const std::size_t startxref = tail.rfind(kStartXref);
+    if (startxref == std::string::npos)
+        return std::nullopt;
+    std::size_t pos = startxref + kStartXref.size();
+    while (pos < tail.size() && IsPdfWhitespace(tail[pos]))
+        ++pos;
+    std::int64_t offset = 0;
+    std::size_t digits = 0;
+    for (; pos < tail.size() && tail[pos] >= '0' && tail[pos] <= '9' && digits < 18; ++pos, ++digits)
+        offset = offset * 10 + (tail[pos] - '0');
+    if (digits == 0 || offset <= 0 || offset >= size)
+        return std::nullopt;
+    return offset;
+}
+
 // A "%%EOF" at position that ends a revision (its "startxref" just before it), not bytes that
 // happen to read so inside stream data.
 bool EndsRevision(int descriptor, std::int64_t position)
 {
     const std::int64_t from = std::max<std::int64_t>(0, position - kTrailerWindow);
     return ReadRange(descriptor, from, position - from).find(kStartXref) != std::string::npos;
+}
+
+// Only white space follows the "%%EOF" at `position`.
+bool EndsWithOnlySpaceAfter(int descriptor, std::int64_t position, std::int64_t size)
+{
+    const std::int64_t from = position + static_cast<std::int64_t>(kEndOfFile.size());
+    if (size - from > 64)
+        return false;
+    const std::string rest = ReadRange(descriptor, from, size - from);
+    for (char c : rest)
+        if (!IsPdfWhitespace(c))
+            return false;
+    return true;
 }
 
 // The start line of an update, at `position` (its "%"), when it names the offset of its own
@@ -147,32 +180,98 @@ std::optional<std::int64_t> FindUnfinishedUpdate(int descriptor, std::int64_t si
     return std::nullopt;
 }
 
-bool EndsWithOurUpdate(int descriptor, std::int64_t size)
+std::optional<std::int64_t> OurNewestUpdate(int descriptor, std::int64_t size)
 {
     constexpr std::string_view kMarker = "/Zuruved (";
-    constexpr std::string_view kTrailer = "trailer";
-    // An update's trailer and what follows it fit in a few lines.
-    constexpr std::int64_t kTrailerTail = 4096;
+    // An update's trailer, or its cross-reference stream's dictionary, fits in a few lines.
+    constexpr std::int64_t kDictionaryWindow = 4096;
     if (descriptor < 0 || size <= 0 || !EndsWithCompleteRevision(descriptor, size))
-        return false;
-    const std::int64_t window = std::min(size, kTrailerTail);
-    const std::string tail = ReadRange(descriptor, size - window, window);
-    const std::size_t trailer = tail.rfind(kTrailer);
-    if (trailer == std::string::npos)
-        return false;
-    const std::size_t marker = tail.find(kMarker, trailer);
-    const std::size_t startxref = tail.find(kStartXref, trailer);
-    if (marker == std::string::npos || startxref == std::string::npos || marker > startxref)
-        return false;
+        return std::nullopt;
+    const auto section = LastSectionOffset(descriptor, size);
+    if (!section)
+        return std::nullopt;
+    // The section's dictionary: the trailer after a table, the stream's own before its data.
+    std::string text;
+    std::size_t from = 0, to = 0;
+    const std::string head = ReadRange(descriptor, *section, std::min(kDictionaryWindow, size - *section));
+    const std::size_t first = head.find_first_not_of(" \t\r\n\f");
+    if (first != std::string::npos && head.compare(first, 4, "xref") == 0) {
+        const std::int64_t window = std::min(size, kDictionaryWindow);
+        text = ReadRange(descriptor, size - window, window);
+        from = text.rfind("trailer");
+        to = text.rfind(kStartXref);
+    } else {
+        text = head;
+        from = text.find("<<");
+        to = text.find("stream");
+    }
+    if (from == std::string::npos || to == std::string::npos || from > to)
+        return std::nullopt;
+    const std::size_t marker = text.find(kMarker, from);
+    if (marker == std::string::npos || marker > to)
+        return std::nullopt;
     const std::size_t letters = marker + kMarker.size();
-    const std::size_t close = tail.find(')', letters);
-    if (close == std::string::npos || close > startxref)
-        return false;
-    const auto length = LengthFromMarker(std::string_view(tail).substr(letters, close - letters));
-    if (!length || *length <= 0 || *length >= size)
-        return false;
+    const std::size_t close = text.find(')', letters);
+    if (close == std::string::npos || close > to)
+        return std::nullopt;
+    const auto length = LengthFromMarker(std::string_view(text).substr(letters, close - letters));
+    if (!length || *length <= 0 || *length >= size || *length >= *section)
+        return std::nullopt;
     const std::string line = UpdateStartLine(*length);
-    return ReadRange(descriptor, *length, static_cast<std::int64_t>(line.size())) == line;
+    if (ReadRange(descriptor, *length, static_cast<std::int64_t>(line.size())) != line)
+        return std::nullopt;
+    return *length;
+}
+
+bool EndsWithOurUpdate(int descriptor, std::int64_t size) { return OurNewestUpdate(descriptor, size).has_value(); }
+
+UndoableUpdate FindUndoableUpdate(int descriptor, std::int64_t size)
+{
+    UndoableUpdate undo;
+    if (!EndsWithCompleteRevision(descriptor, size)) {
+        undo.problem = "it does not end with a complete revision";
+        return undo;
+    }
+    const auto start = OurNewestUpdate(descriptor, size);
+    if (!start) {
+        undo.problem = "its newest revision is not an update written by Plattero";
+        return undo;
+    }
+    // The revision before ours is complete, and ours points back at its section.
+    const auto before = LastSectionOffset(descriptor, *start);
+    if (!EndsWithCompleteRevision(descriptor, *start) || !before) {
+        undo.problem = "what comes before its newest update does not end with a complete revision";
+        return undo;
+    }
+    const auto section = LastSectionOffset(descriptor, size);
+    const std::string dictionary = section ? ReadRange(descriptor, *section, std::min<std::int64_t>(4096, size - *section))
+                                           : std::string();
+    const std::string prev = "/Prev " + std::to_string(*before) + " ";
+    const bool tableForm = dictionary.find_first_not_of(" \t\r\n\f") != std::string::npos &&
+                           dictionary.compare(dictionary.find_first_not_of(" \t\r\n\f"), 4, "xref") == 0;
+    const std::string trailer = tableForm ? ReadRange(descriptor, size - std::min<std::int64_t>(size, 4096),
+                                                      std::min<std::int64_t>(size, 4096))
+                                          : dictionary;
+    if (trailer.find(prev) == std::string::npos) {
+        undo.problem = "its newest update does not follow the revision before it";
+        return undo;
+    }
+    // Nothing of anyone else's between: no other revision ends inside the update, read in blocks
+    // that overlap by a pattern's length.
+    for (std::int64_t from = *start; from < size; from += kBlockSize) {
+        const std::string block = ReadRange(descriptor, from, std::min(kBlockSize + 8, size - from));
+        for (std::size_t eof = block.find(kEndOfFile); eof != std::string::npos; eof = block.find(kEndOfFile, eof + 1)) {
+            const std::int64_t at = from + static_cast<std::int64_t>(eof);
+            if (at - from >= kBlockSize)
+                break; // the next block's
+            if (EndsRevision(descriptor, at) && !EndsWithOnlySpaceAfter(descriptor, at, size)) {
+                undo.problem = "more than one revision follows the update written by Plattero";
+                return undo;
+            }
+        }
+    }
+    undo.start = start;
+    return undo;
 }
 
 std::int64_t CutOffUnfinishedUpdate(int descriptor)

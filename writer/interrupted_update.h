@@ -20,10 +20,20 @@ std::string UpdateStartLine(std::int64_t length);
 // revision, or when what follows its last complete revision is not the start of an update of ours.
 std::optional<std::int64_t> FindUnfinishedUpdate(int descriptor, std::int64_t size);
 
-// Whether the newest revision of the file behind descriptor (of `size` bytes) is a complete
-// update of ours: its trailer carries our marker, and the length the marker names is where a start
-// line of ours begins.
+// When the newest revision of the file behind descriptor (of `size` bytes) is a complete update
+// of ours, the length of the file before it: its trailer (or cross-reference stream) carries our
+// marker, and the length the marker names is where a start line of ours begins.
+std::optional<std::int64_t> OurNewestUpdate(int descriptor, std::int64_t size);
 bool EndsWithOurUpdate(int descriptor, std::int64_t size);
+
+// Where the newest revision of the file begins when it is exactly one complete update of ours
+// laid on a complete earlier revision (its /Prev names that revision's cross-reference section,
+// and no other revision ends between them); otherwise why it cannot be taken back.
+struct UndoableUpdate {
+    std::optional<std::int64_t> start;
+    std::string problem;
+};
+UndoableUpdate FindUndoableUpdate(int descriptor, std::int64_t size);
 
 // Cuts an unfinished update off the file behind descriptor (opened for writing, locked). Answers
 // how many bytes were removed: 0 when there was none; -1 when the file could not be cut.

@@ -10,6 +10,7 @@
 #include "writer/resources.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
+#include "writer/xref_section.h"
 
 #include <sys/random.h>
 
@@ -154,37 +155,27 @@ SaveResult SaveNewDocument(Writer *writer)
     }
 
     WriteChar(writer, '\r');
-    std::int64_t xref = CurrentPosition(writer);
-    WriteText(writer, "xref\r");
-    WriteFormatted(writer, "0 %ld\r", writer->lastId + 1);
-    WriteText(writer, "0000000000 65535 f\r\r");
+    std::vector<XrefEntry> entries;
+    entries.reserve(static_cast<std::size_t>(writer->lastId));
     for (long id = 1; id <= writer->lastId; ++id) {
-        std::int64_t offset = writer->offsets[static_cast<std::size_t>(id)];
-        if (offset > 0)
-            WriteFormatted(writer, "%010ld %05ld n\r\r", offset, writer->generations[static_cast<std::size_t>(id)]);
-        else
-            WriteText(writer, "0000000000 00000 f\r\r");
+        const std::int64_t offset = writer->offsets[static_cast<std::size_t>(id)];
+        entries.push_back({id, offset > 0 ? offset : 0, offset > 0 ? writer->generations[static_cast<std::size_t>(id)] : 0});
     }
-    WriteText(writer, "trailer\r <<");
-    WriteFormatted(writer, "/Size %ld ", writer->lastId + 1);
-    WriteFormatted(writer, "/Root %ld %d R ", ObjectNumber(writer, catalogId),
-                   catalogId > 0 && catalogId <= writer->lastId ? writer->generations[static_cast<std::size_t>(catalogId)] : 0);
-    WriteFormatted(writer, "/Info %ld 0 R ", ObjectNumber(writer, infoId));
-
-    if (encrypted)
-        WriteFormatted(writer, "/Encrypt %ld 0 R ", writer->encryption.encryptionObject);
-    std::string hex;
+    TrailerEntries trailer;
+    trailer.size = writer->lastId + 1;
+    const int rootGeneration =
+        catalogId > 0 && catalogId <= writer->lastId ? writer->generations[static_cast<std::size_t>(catalogId)] : 0;
+    trailer.root = std::to_string(ObjectNumber(writer, catalogId)) + " " + std::to_string(rootGeneration) + " R";
+    trailer.info = std::to_string(ObjectNumber(writer, infoId)) + " 0 R";
     if (encrypted) {
+        trailer.encrypt = std::to_string(writer->encryption.encryptionObject) + " 0 R";
         // The identifier entered the key derivation: both elements are that one.
-        hex = HexString(writer->encryption.identifier, true);
+        trailer.id[0] = trailer.id[1] = writer->encryption.identifier;
     } else {
-        FeedIdentifierDigest(writer, xref);
-        hex = HexString(writer->digest.Finish(), true);
+        FeedIdentifierDigest(writer, CurrentPosition(writer));
+        trailer.id[0] = trailer.id[1] = writer->digest.Finish();
     }
-    WriteFormatted(writer, "/ID[<%s><%s>] ", hex, hex);
-    WriteText(writer, ">> \rstartxref");
-    WriteFormatted(writer, "\r%ld\r", xref);
-    WriteText(writer, "%%EOF\r\n");
+    WriteXrefSection(writer, XrefForm::Table, std::move(entries), trailer);
 
     Flush(writer);
     // The header is written again so that it carries the final version.

@@ -117,6 +117,9 @@ struct PageRecord {
     long ownContentStream = 0;          // the stream that draws that form, in place of the content
 
     std::vector<ContentStreamEntry> streams;
+    // Annotation mode: the drawing of the stamp being drawn, and each finished stamp's.
+    std::string pendingAppearance;
+    std::vector<std::string> appearances;
     bool streamOpen = false;            // its bytes are collected in the writer's output buffer
     std::size_t drawnStreams = 0;       // streams that ended holding something
 
@@ -127,6 +130,8 @@ struct PageRecord {
     void Reset()
     {
         streams.clear();
+        pendingAppearance.clear();
+        appearances.clear();
         streamOpen = false;
         drawnStreams = 0;
         procSets = 0;

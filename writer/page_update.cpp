@@ -192,34 +192,69 @@ void RewriteContents(Writer *writer, std::string &text, std::size_t open)
     text.replace(entry->valuePos, entry->valueEnd - entry->valuePos, joined({&before, &existing, &after}));
 }
 
-// Adds the page's new link annotations; returns their ids in order.
-std::vector<long> AddAnnotations(Writer *writer, std::string &text, std::size_t open)
+// Adds references to annotations `ids` to the page's /Annots.
+void AppendAnnotationReferences(Writer *writer, std::string &text, std::size_t open, const std::vector<long> &ids)
 {
-    std::vector<long> ids;
-    if (writer->page.annotations.empty())
-        return ids;
+    if (ids.empty())
+        return;
     std::string references;
-    for (std::size_t i = 0; i < writer->page.annotations.size(); ++i) {
-        long id = NewObjectId(writer);
-        ids.push_back(id);
+    for (long id : ids)
         references.append(" ").append(std::to_string(ObjectNumber(writer, id))).append(" 0 R ");
-    }
     auto entry = FindDictEntry(text, open, "Annots");
     if (entry) {
         std::string_view value(text.data() + entry->valuePos, entry->valueEnd - entry->valuePos);
         if (!value.empty() && value.front() == '[') {
             text.insert(entry->valueEnd - 1, references);
-            return ids;
+            return;
         }
         if (!value.empty() && value.front() >= '1' && value.front() <= '9') {
             text.replace(entry->valuePos, entry->valueEnd - entry->valuePos,
                          "[ " + std::string(value) + " " + references + "]");
-            return ids;
+            return;
         }
         text.replace(entry->valuePos, entry->valueEnd - entry->valuePos, "[" + references + "]");
-        return ids;
+        return;
     }
     AppendEntries(text, open, " /Annots [" + references + "] ");
+}
+
+// Adds the page's new link annotations; returns their ids in order.
+std::vector<long> AddAnnotations(Writer *writer, std::string &text, std::size_t open)
+{
+    std::vector<long> ids;
+    for (std::size_t i = 0; i < writer->page.annotations.size(); ++i)
+        ids.push_back(NewObjectId(writer));
+    AppendAnnotationReferences(writer, text, open, ids);
+    return ids;
+}
+
+// Each stamp of the page as a printing, locked stamp annotation over the whole page box, whose
+// appearance is the stamp's drawing in page space: it lands where the same drawing in the page's
+// content would. Returns the annotations' ids.
+std::vector<long> WriteStampAnnotations(Writer *writer, const Ref &page)
+{
+    PageRecord &record = writer->page;
+    std::vector<long> ids;
+    if (record.appearances.empty())
+        return ids;
+    std::string box = "[";
+    for (double value : {record.x0, record.y0, record.x0 + record.realWidth, record.y0 + record.realHeight}) {
+        const FormatArg args[] = {FormatArg(value), FormatArg()};
+        box += FormatDirectives("%f ", args, 1, FloatDigits(writer));
+    }
+    box.back() = ']';
+    std::string resources = "<< >>";
+    MergePageResources(writer, resources, 0);
+    const std::string formEntries = "/Type /XObject /Subtype /Form /BBox " + box + " /Resources " + resources + " ";
+    for (const std::string &appearance : record.appearances) {
+        const long form = FormStreamObject(writer, appearance, formEntries);
+        const long annotation = BeginObject(writer, 0);
+        // Flags: print (4) and locked (128); the appearance is drawn as it is.
+        WriteText(writer, "<</Type /Annot /Subtype /Stamp /F 132 /Rect " + box + " /P " + std::to_string(page.num) +
+                              " " + std::to_string(page.gen) + " R /AP <</N " +
+                              std::to_string(ObjectNumber(writer, form)) + " 0 R>> >> endobj ");
+        ids.push_back(annotation);
+    }
     return ids;
 }
 
@@ -490,8 +525,10 @@ bool BeginPageUpdate(Writer *writer, SourceDocument &source, int pageIndex)
 
     // The page's own content between "q " and "Q ", so that nothing it leaves set reaches the
     // stamps drawn after it; one stream of each per document.
-    record.streams.push_back({ContentStreamObject(writer, "q "), true});
-    record.streams.push_back({ContentStreamObject(writer, "Q "), false});
+    if (!writer->stampsAsAnnotations) {
+        record.streams.push_back({ContentStreamObject(writer, "q "), true});
+        record.streams.push_back({ContentStreamObject(writer, "Q "), false});
+    }
     BeginContentStream(writer);
     return true;
 }
@@ -523,15 +560,24 @@ void EndPageUpdate(Writer *writer, SourceDocument &source)
     if (open == std::string::npos || FindMatchingEnd(text, open) == kNotFound)
         return;
 
-    if (record.isolateContent)
+    if (record.isolateContent && !writer->stampsAsAnnotations)
         WriteOwnContentForm(writer, xref, ref, pageObject);
     const unsigned holds =
         GiveInheritedAttributes(writer, xref, ref, pageObject, record.attributes, false, text, open);
-    RewriteContents(writer, text, open);
+    std::vector<long> stampAnnotations;
+    if (writer->stampsAsAnnotations) {
+        // The page's content and resources stay as they are; each stamp is an annotation.
+        stampAnnotations = WriteStampAnnotations(writer, ref);
+        AppendAnnotationReferences(writer, text, open, stampAnnotations);
+    } else {
+        RewriteContents(writer, text, open);
+    }
     std::vector<long> annotationIds = AddAnnotations(writer, text, open);
-    RewriteResources(writer, source, ref, pageObject, text, open);
-    ShareResources(writer, text, open);
-    writer->pageHolds[ref.num] = holds | InheritableBit(Inheritable::Resources);
+    if (!writer->stampsAsAnnotations) {
+        RewriteResources(writer, source, ref, pageObject, text, open);
+        ShareResources(writer, text, open);
+    }
+    writer->pageHolds[ref.num] = holds | (writer->stampsAsAnnotations ? 0u : InheritableBit(Inheritable::Resources));
     SetParent(writer, text, open, LeafNumberOf(writer, record.index));
     text += "endobj ";
 

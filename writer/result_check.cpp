@@ -213,6 +213,66 @@ std::optional<std::string> CheckStampedPage(PDFDoc &doc, int number, int firstNe
     return std::nullopt;
 }
 
+// The same /Contents value in both dictionaries: the same reference, or the same references.
+bool SameContents(const Object &before, const Object &after)
+{
+    if (before.isRef() || after.isRef())
+        return before.isRef() && after.isRef() && before.getRef() == after.getRef();
+    if (before.isArray() && after.isArray()) {
+        if (before.arrayGetLength() != after.arrayGetLength())
+            return false;
+        for (int i = 0; i < before.arrayGetLength(); ++i) {
+            const Object &a = before.arrayGetNF(i);
+            const Object &b = after.arrayGetNF(i);
+            if (a.isRef() != b.isRef() || (a.isRef() && a.getRef() != b.getRef()))
+                return false;
+        }
+        return true;
+    }
+    return before.getType() == after.getType();
+}
+
+// A page stamped with annotations: its content is as it was, and every annotation of the update
+// has an appearance whose resources are there.
+std::optional<std::string> CheckAnnotatedPage(PDFDoc &reference, int referencePage, PDFDoc &doc, int number,
+                                              int firstNewObject)
+{
+    XRef *xref = doc.getXRef();
+    const Ref *ref = doc.getCatalog()->getPageRef(number);
+    const Ref *referenceRef = reference.getCatalog()->getPageRef(referencePage);
+    if (!ref || !referenceRef)
+        return Page(number) + " cannot be read back";
+    Object pageObject = FetchChecked(xref, *ref);
+    Object referenceObject = FetchChecked(reference.getXRef(), *referenceRef);
+    if (!pageObject.isDict() || !referenceObject.isDict())
+        return Page(number) + " cannot be read back";
+    if (!SameContents(referenceObject.dictLookupNF("Contents"), pageObject.dictLookupNF("Contents")))
+        return "the content of " + Page(number) + " changed, although its stamps are annotations";
+    Object annotations = pageObject.dictLookup("Annots");
+    if (!annotations.isArray())
+        return std::nullopt;
+    for (int i = 0; i < annotations.arrayGetLength() && i < 100000; ++i) {
+        const Object &element = annotations.arrayGetNF(i);
+        if (!element.isRef() || element.getRefNum() < firstNewObject)
+            continue;
+        Object annotation = FetchChecked(xref, element.getRef());
+        if (!annotation.isDict())
+            return "an annotation of " + Page(number) + " cannot be read back";
+        if (!annotation.dictLookup("Subtype").isName("Stamp"))
+            continue;
+        Object appearances = annotation.dictLookup("AP");
+        Object normal = appearances.isDict() ? appearances.dictLookup("N") : Object(objNull);
+        if (!normal.isStream())
+            return "a stamp of " + Page(number) + " has no appearance that can be read back";
+        Object resources = normal.streamGetDict()->lookup("Resources");
+        for (const NamedResource &resource : NamedResources(StreamText(normal))) {
+            if (!resources.isDict() || !ResourceExists(resources.getDict(), resource))
+                return "the resource /" + resource.name + " that a stamp of " + Page(number) + " draws is missing";
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t length, const ResultExpectation &expected)
@@ -275,7 +335,10 @@ std::optional<std::string> CheckWrittenResult(int descriptor, std::int64_t lengt
     for (int page : expected.stampedPages) {
         if (page < 1 || page > pages)
             continue;
-        if (auto fault = CheckStampedPage(*result, placeOf[static_cast<std::size_t>(page - 1)], expected.firstNewObject))
+        const int placed = placeOf[static_cast<std::size_t>(page - 1)];
+        if (auto fault = expected.stampsAsAnnotations
+                             ? CheckAnnotatedPage(*reference, page, *result, placed, expected.firstNewObject)
+                             : CheckStampedPage(*result, placed, expected.firstNewObject))
             return fault;
     }
     // Last: a table that had to be rebuilt to read the pages above is itself a fault.

@@ -22,6 +22,8 @@ struct ResultExpectation {
     int firstNewObject = 0;
     std::optional<std::string> ownerPassword;
     std::optional<std::string> userPassword;
+    // The stamps are annotations: the pages' content must be what it was.
+    bool stampsAsAnnotations = false;
 };
 
 // Opens the first `length` bytes of the file behind `descriptor` (not taken over) and

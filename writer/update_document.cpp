@@ -17,6 +17,7 @@
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 #include "writer/xref_chain.h"
+#include "writer/xref_section.h"
 
 #include <Catalog.h>
 #include <Object.h>
@@ -90,44 +91,6 @@ std::string CatalogWithPages(const std::string &catalog, long pagesNumber)
     if (auto entry = FindDictEntry(catalog, open, "Pages"))
         return catalog.substr(0, entry->keyPos + 6) + reference + catalog.substr(entry->valueEnd);
     return catalog.substr(0, open + 2) + " /Pages" + reference + catalog.substr(open + 2);
-}
-
-struct RewrittenEntry {
-    long number;
-    std::int64_t offset;
-    int generation;
-};
-
-// The source's objects the update writes again, in subsections of consecutive numbers (a page
-// tree's pages often are): one subsection per run instead of one per object.
-void WriteRewrittenEntries(Writer *writer, std::vector<RewrittenEntry> entries)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RewrittenEntry &a, const RewrittenEntry &b) { return a.number < b.number; });
-    // An object written twice: its last version counts.
-    std::vector<RewrittenEntry> unique;
-    for (const RewrittenEntry &entry : entries) {
-        if (!unique.empty() && unique.back().number == entry.number)
-            unique.back() = entry;
-        else
-            unique.push_back(entry);
-    }
-    for (std::size_t first = 0; first < unique.size();) {
-        std::size_t end = first + 1;
-        while (end < unique.size() && unique[end].number == unique[end - 1].number + 1)
-            ++end;
-        WriteDecimal(writer, unique[first].number);
-        WriteChar(writer, ' ');
-        WriteDecimal(writer, static_cast<long long>(end - first));
-        WriteChar(writer, '\r');
-        for (std::size_t i = first; i < end; ++i) {
-            WriteDecimal(writer, unique[i].offset, 10);
-            WriteChar(writer, ' ');
-            WriteDecimal(writer, unique[i].generation, 5);
-            WriteText(writer, " n\r\r");
-        }
-        first = end;
-    }
 }
 
 // After each leaf: the pages that get it as their new parent.
@@ -244,6 +207,47 @@ std::optional<std::vector<Ref>> ListPages(Writer *writer, PDFDoc *doc, XRef *xre
     return pages;
 }
 
+// The update's cross-reference section, in the form of the section it follows: the objects of
+// the source it wrote again, its new objects, and the trailer's entries carried over.
+void WriteUpdateXref(Writer *writer, long infoNumber, int infoGeneration, std::int64_t rewrittenInfoOffset,
+                     std::int64_t catalogOffset)
+{
+    SourceData &data = writer->source;
+    std::vector<XrefEntry> entries;
+    entries.reserve(writer->touchedObjects.size() + static_cast<std::size_t>(writer->lastId) + 2);
+    if (rewrittenInfoOffset)
+        entries.push_back({infoNumber, rewrittenInfoOffset, infoGeneration});
+    if (catalogOffset)
+        entries.push_back({data.rootNumber, catalogOffset, data.rootGeneration});
+    for (long number : writer->touchedObjects) {
+        if (number < 0 || static_cast<std::size_t>(number) >= writer->sourceOffsets.size())
+            continue;
+        entries.push_back({number, writer->sourceOffsets[static_cast<std::size_t>(number)], SourceGeneration(writer, number)});
+    }
+    const XrefForm form = data.newestXrefIsStream ? XrefForm::Stream : XrefForm::Table;
+    // A stream is an object too: it takes the number after the update's last one.
+    const long streamNumber = form == XrefForm::Stream ? writer->objectBase + writer->lastId + 1 : 0;
+    for (long id = 1; id <= writer->lastId; ++id) {
+        const std::int64_t offset = writer->offsets[static_cast<std::size_t>(id)];
+        entries.push_back({writer->objectBase + id, offset > 0 ? offset : 0,
+                           offset > 0 ? writer->generations[static_cast<std::size_t>(id)] : 0});
+    }
+    TrailerEntries trailer;
+    trailer.size = writer->objectBase + writer->lastId + 1 + (form == XrefForm::Stream ? 1 : 0);
+    trailer.root = std::to_string(data.rootNumber) + " " + std::to_string(data.rootGeneration) + " R";
+    trailer.info = std::to_string(infoNumber) + " " + std::to_string(infoGeneration) + " R";
+    trailer.prev = data.lastXrefOffset;
+    if (IsOutputEncrypted(writer) && writer->encryptDictionaryInTrailer)
+        trailer.encrypt = writer->copiedEncryptDictionary;
+    else if (IsOutputEncrypted(writer) && writer->encryption.encryptionObject)
+        trailer.encrypt = std::to_string(writer->encryption.encryptionObject) + " " +
+                          std::to_string(writer->encryptionGeneration) + " R";
+    trailer.id[0] = data.id[0];
+    trailer.id[1] = data.id[1];
+    trailer.extra = "/Zuruved " + LengthMarker(data.fileLength) + " ";
+    WriteXrefSection(writer, form, std::move(entries), trailer, streamNumber);
+}
+
 } // namespace
 
 std::string LengthMarker(long long length)
@@ -349,7 +353,7 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std:
     }
     data.lastXrefOffset = FindLastXrefOffset(writer, length);
     XrefChain chain = ReadXrefChain(*writer->file, length, data.lastXrefOffset);
-    data.oldestXrefIsStream = chain.valid && chain.oldestIsStream;
+    data.newestXrefIsStream = chain.valid && chain.newestIsStream;
     BlockReader bytes(*source.bytes);
     data.xrefSound = chain.valid && HeaderAtStart(writer) && EntriesPointAtTheirObjects(writer, xref, bytes);
 
@@ -422,52 +426,7 @@ SaveResult FinishUpdate(Writer *writer, [[maybe_unused]] SourceDocument &source)
         }
 
         WriteChar(writer, '\r');
-        std::int64_t xref = CurrentPosition(writer);
-        WriteText(writer, "xref\r0 1\r0000000000 65535 f\r\r");
-        std::vector<RewrittenEntry> rewritten;
-        rewritten.reserve(writer->touchedObjects.size() + 2);
-        if (!newInfoId)
-            rewritten.push_back({infoNumber, infoOffset, infoGeneration});
-        if (catalogOffset)
-            rewritten.push_back({data.rootNumber, catalogOffset, data.rootGeneration});
-        for (long number : writer->touchedObjects) {
-            if (number < 0 || static_cast<std::size_t>(number) >= writer->sourceOffsets.size())
-                continue;
-            rewritten.push_back(
-                {number, writer->sourceOffsets[static_cast<std::size_t>(number)], SourceGeneration(writer, number)});
-        }
-        WriteRewrittenEntries(writer, std::move(rewritten));
-        if (writer->lastId > 0) {
-            WriteFormatted(writer, "%ld %ld\r", writer->objectBase + 1, writer->lastId);
-            for (long id = 1; id <= writer->lastId; ++id) {
-                std::int64_t offset = writer->offsets[static_cast<std::size_t>(id)];
-                if (offset > 0) {
-                    WriteDecimal(writer, offset, 10);
-                    WriteChar(writer, ' ');
-                    WriteDecimal(writer, writer->generations[static_cast<std::size_t>(id)], 5);
-                    WriteText(writer, " n\r\r");
-                } else
-                    WriteText(writer, "0000000000 00000 f\r\r");
-            }
-        }
-
-        WriteText(writer, "trailer <<");
-        WriteFormatted(writer, "/Size %ld ", writer->lastId + writer->objectBase + 1);
-        WriteFormatted(writer, "/Info %ld %d R ", infoNumber, infoGeneration);
-        WriteFormatted(writer, "/Root %ld %d R ", data.rootNumber, data.rootGeneration);
-        if (data.lastXrefOffset != 0)
-            WriteFormatted(writer, "/Prev %ld ", data.lastXrefOffset);
-        if (IsOutputEncrypted(writer) && writer->encryptDictionaryInTrailer) {
-            WriteText(writer, "/Encrypt ");
-            WriteText(writer, writer->copiedEncryptDictionary);
-        } else if (IsOutputEncrypted(writer) && writer->encryption.encryptionObject) {
-            WriteFormatted(writer, "/Encrypt %ld %d R ", writer->encryption.encryptionObject, writer->encryptionGeneration);
-        }
-        WriteFormatted(writer, "/ID [<%s><%s>] ", HexString(data.id[0], true), HexString(data.id[1], true));
-        WriteFormatted(writer, "/Zuruved %s ", LengthMarker(data.fileLength));
-        WriteText(writer, ">> \rstartxref\r");
-        WriteFormatted(writer, "\r%ld\r", xref);
-        WriteText(writer, "%%EOF\r\n");
+        WriteUpdateXref(writer, infoNumber, infoGeneration, newInfoId == 0 ? infoOffset : 0, catalogOffset);
 
         Flush(writer);
         if (!writer->writeError && writer->syncUpdate && !writer->file->Sync())

@@ -373,7 +373,7 @@ void SetDocumentPath(Writer *writer, std::string path)
 
 bool SourceNeedsRebuild(const Writer *writer)
 {
-    return writer && (writer->source.oldestXrefIsStream || !writer->source.xrefSound);
+    return writer && !writer->source.xrefSound;
 }
 
 bool Modified(const Writer *writer) { return writer && writer->source.modified; }
@@ -392,6 +392,14 @@ bool TruncateOutput(Writer *writer, std::int64_t length)
 }
 
 long FirstNewObjectNumber(const Writer *writer) { return writer ? writer->objectBase + 1 : 1; }
+
+void SetStampsAsAnnotations(Writer *writer, bool annotations)
+{
+    if (writer)
+        writer->stampsAsAnnotations = annotations;
+}
+
+bool StampsAsAnnotations(const Writer *writer) { return writer && writer->stampsAsAnnotations; }
 
 void SetSyncUpdate(Writer *writer, bool sync)
 {

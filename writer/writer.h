@@ -69,8 +69,8 @@ const BatesNumbering &Bates(const Writer *writer);
 // The number of decimals of reals.
 int FloatDigits(const Writer *writer);
 void SetDocumentPath(Writer *writer, std::string path);
-// An update of a source whose cross-reference information cannot take one (a stream, or a
-// table found unsound): the document is rebuilt instead.
+// An update of a source whose cross-reference information cannot be trusted (damaged, or
+// pointing where its objects are not): the document is rebuilt instead.
 bool SourceNeedsRebuild(const Writer *writer);
 // The update has something to append, and a file to append it to.
 bool Modified(const Writer *writer);
@@ -80,6 +80,10 @@ bool HasOutputFile(const Writer *writer);
 bool TruncateOutput(Writer *writer, std::int64_t length);
 // The first object number an update writes.
 long FirstNewObjectNumber(const Writer *writer);
+// Whether stamps on existing pages go in as annotations (their drawing as the appearance)
+// instead of page content; the pages' content streams then stay as they are.
+void SetStampsAsAnnotations(Writer *writer, bool annotations);
+bool StampsAsAnnotations(const Writer *writer);
 // Whether FinishUpdate flushes the update to disk itself.
 void SetSyncUpdate(Writer *writer, bool sync);
 // Bates numbering of the run, and the page being stamped among the document's stamped pages.

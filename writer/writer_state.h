@@ -69,7 +69,7 @@ struct SourceData {
     int pageCount = 0;               // /Count of the root page-tree node
     std::int64_t lastXrefOffset = 0; // for /Prev
     std::int64_t fileLength = 0;     // length before the update
-    bool oldestXrefIsStream = false; // the oldest cross-reference section is a stream
+    bool newestXrefIsStream = false; // the section the update follows is a stream: so is the update's
     bool xrefSound = false;          // every section and entry is where the file says
     // The trailer's /ID elements as they are: an encrypted document's key depends on
     // every byte of the first. Sixteen zero bytes each when the source has none.
@@ -88,6 +88,9 @@ struct Writer {
     // An update is flushed to disk before FinishUpdate answers; off when the caller makes many
     // files durable at once later (their file systems flushed together).
     bool syncUpdate = true;
+    // Stamps on existing pages become annotations whose appearance is the stamp, and the pages'
+    // content stays as it is (a signed document).
+    bool stampsAsAnnotations = false;
 
     OutputBuffer output;
     std::uint32_t flags = kFlushAfterPage;

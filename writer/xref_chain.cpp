@@ -123,7 +123,6 @@ XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offs
         ++chain.sections;
         std::int64_t prev;
         if (bytes.compare(pos, 4, "xref") == 0) {
-            chain.oldestIsStream = false;
             // The whole table up to its trailer, read in growing windows.
             std::string table = bytes;
             std::size_t trailer;
@@ -147,7 +146,7 @@ XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offs
             std::size_t obj = bytes.find("obj", pos);
             if (obj == std::string::npos || obj > pos + 32)
                 return chain;
-            chain.oldestIsStream = true;
+            chain.newestIsStream = chain.newestIsStream || chain.sections == 1;
             prev = FindPrev(bytes, obj);
             NoteEncrypt(chain, bytes, obj);
         } else {

@@ -10,7 +10,7 @@ class FileHandle;
 
 struct XrefChain {
     bool valid = false;              // every section was found where it was named
-    bool oldestIsStream = false;     // the last section read is a cross-reference stream
+    bool newestIsStream = false;     // the section startxref names is a cross-reference stream
     int sections = 0;
     // The text of the /Encrypt value ("12 0 R" or a dictionary) of the newest section
     // that has one, and whether that is the newest section itself.

@@ -27,6 +27,7 @@
 // (staging folders, half-rebuilt documents, converted pictures) is removed.
 #pragma once
 
+#include "engine/document.h"
 #include "app/core/page_selection.h"
 #include "app/core/profile.h"
 #include "app/core/run_stamp.h"
@@ -109,6 +110,9 @@ struct BatchSettings {
     bool skipStamped = false;
     // The first Bates number of the run, instead of the one written in the "\N[...]" token.
     std::optional<long long> batesStart;
+    // Signed documents: where the stamps go, and whether a certification may be broken.
+    engine::StampsAs stampsAs = engine::StampsAs::AnnotationsOnSigned;
+    bool allowSignedChanges = false;
 };
 
 // Why a row was skipped.
@@ -135,6 +139,8 @@ struct FileResult {
                                    // what the page range named beyond the document, stamped before
     SkipKind skip = SkipKind::Locked; // Skipped: why
     int pagesStamped = 0;          // Succeeded: the pages that got the stamps
+    engine::WriteRoute route = engine::WriteRoute::Update; // Succeeded: how the result was written
+    std::vector<engine::SignatureInfo> signatures{}; // the signatures the document carries
     double seconds = 0;            // the time the file took, from opening it to its checked result
 };
 

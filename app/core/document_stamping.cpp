@@ -94,6 +94,8 @@ platform::Result<engine::StampReport> AddStamps(engine::Document &document, cons
     auto report = document.Stamp(job, pages, bates);
     if (!report || !notes)
         return report;
+    for (const std::string &note : report->notes)
+        notes->push_back(note);
     for (std::size_t j = 0; j < positions.size() && j < report->findings.size(); ++j) {
         const stamps::StampFindings &findings = report->findings[j];
         const RunStamp &run = stamps[positions[j]];
@@ -101,6 +103,9 @@ platform::Result<engine::StampReport> AddStamps(engine::Document &document, cons
         if (!findings.leftOutCharacters.empty())
             notes->push_back(name + ": characters left out, no installed font has them: " +
                              findings.leftOutCharacters);
+        if (findings.underlayOnSigned)
+            notes->push_back(name + ": left out: as an underlay it would go under the page's content, which the "
+                                    "document's signatures cover (stamps on signed documents are annotations, above it)");
         if (findings.defaultFontSize)
             notes->push_back(name + ": the font size '" + run.fontSizeText + "' is not a positive number; " +
                              std::to_string(stamps::kDefaultFontSize) + " points were used");

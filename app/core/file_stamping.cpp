@@ -215,6 +215,8 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     engine::OpenOptions options;
     options.checkResult = settings.checkResults;
     options.syncOnCommit = !grouped;
+    options.stampsAs = settings.stampsAs;
+    options.allowSignedChanges = settings.allowSignedChanges;
     auto opened = OpenWithPassword(document, entry.password, options);
     if (!opened) {
         if (opened.error().kind == platform::ErrorKind::NeedsPassword && entry.pageCount == FileEntry::kNotCounted) {
@@ -225,6 +227,7 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
         return failed(OpenFailure(opened.error(), entry.pageCount != FileEntry::kNotCounted));
     }
     engine::Document &stamped = *opened;
+    const std::vector<engine::SignatureInfo> signatures = stamped.Signatures();
     // Stamp texts name the file where it ends up, not the private folder it is stamped in.
     stamped.SetShownPath(output.string());
 
@@ -251,7 +254,9 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
     const auto failedStamping = [&](std::string reason) {
         if (backup)
             backup->Restore();
-        return failed(std::move(reason));
+        FileResult result = failed(std::move(reason));
+        result.signatures = signatures;
+        return result;
     };
 
     observer.RowStatus(row, kStatusStamping2);
@@ -281,6 +286,8 @@ StampedRow StampRow(std::size_t row, const FileEntry &entry, RunSession &session
 
     FileResult result{FileOutcome::Succeeded, output, {}, note};
     result.pagesStamped = StampedPages(flags);
+    result.route = stampedPages->route;
+    result.signatures = signatures;
     if (grouped) {
         HeldResult held;
         held.result = timed(std::move(result));

@@ -237,6 +237,11 @@ AppSettings Profile::ReadAppSettings() const
     settings.password = doc.ReadString(kSet, "password", "");
     settings.pages.selection = PageSelectionFromValue(doc.ReadInt(kSet, "psel", 0));
     settings.pages.customPages = doc.ReadString(kSet, "cpages", "1");
+    const int stampsAs = doc.ReadInt(kSet, "signedstamps", 2);
+    settings.stampsAs = stampsAs == 0   ? engine::StampsAs::Content
+                        : stampsAs == 1 ? engine::StampsAs::Annotations
+                                        : engine::StampsAs::AnnotationsOnSigned;
+    settings.allowSignedChanges = doc.ReadInt(kSet, "allowsigned", 0) == 1;
     return settings;
 }
 

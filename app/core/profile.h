@@ -16,6 +16,7 @@
 // Values are UTF-8; texts are cut when read at 255 characters, or 31 for the fields marked short.
 #pragma once
 
+#include "engine/document.h"
 #include "app/core/page_selection.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -120,6 +121,11 @@ struct AppSettings {
     std::string outputFolder; // ends with '/'; DefaultOutputFolder() when "path" is missing or empty
     std::string password;     // default document open password
     PageChoice pages;
+    // "signedstamps": where stamps go (0 page content, 1 annotations, 2 annotations on signed
+    // documents only, the default); "allowsigned" 1: certified documents are stamped even where
+    // their certification forbids it.
+    engine::StampsAs stampsAs = engine::StampsAs::AnnotationsOnSigned;
+    bool allowSignedChanges = false;
 };
 
 class Profile {

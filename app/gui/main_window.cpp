@@ -650,6 +650,9 @@ void MainWindow::OnStartOrStop()
     settings.stepPause = std::chrono::milliseconds(200);
     settings.temporaryFolder = ToPath(temporaryFolder_);
     settings.skipStamped = skipStampedBefore;
+    const app::AppSettings stored = profile_.ReadAppSettings();
+    settings.stampsAs = stored.stampsAs;
+    settings.allowSignedChanges = stored.allowSignedChanges;
 
     runBates_ = app::BatesPlan(fileList_->Entries(), settings);
     runFiles_ = runBates_.numbering() ? fileList_->Entries() : std::vector<app::FileEntry>{};

@@ -27,20 +27,22 @@ std::string OpenPassword(const CorpusEntry &entry)
     return entry.ownerPassword == "(unknown)" ? "" : entry.ownerPassword;
 }
 
-// A sound classic table is extended by an update; every other document is rebuilt.
-bool TakesAnUpdate(const CorpusEntry &entry) { return entry.xref == "table" && !entry.Damaged(); }
+// Every document whose cross-reference data can be trusted is extended by an update, whatever
+// its form; only damaged ones are rebuilt.
+bool TakesAnUpdate(const CorpusEntry &entry) { return !entry.Damaged(); }
 
 bool StartsWith(const std::string &bytes, const std::string &prefix)
 {
     return bytes.size() >= prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The update appended to the original bytes: one classic section that points back at the
-// section the original's startxref names.
+// The update appended to the original bytes: one section in the form of the section the
+// original's startxref names, pointing back at it.
 void ExpectAppendedUpdate(const std::string &stamped, const std::string &original)
 {
     const std::vector<std::string> before = XrefSectionKinds(original);
-    std::vector<std::string> expected = {"table"};
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> expected = {before.front()};
     expected.insert(expected.end(), before.begin(), before.end());
     EXPECT_EQ(XrefSectionKinds(stamped), expected);
     EXPECT_GT(LastStartxref(stamped), static_cast<long long>(original.size()));
@@ -102,6 +104,7 @@ TEST_P(CorpusSweep, StampedInPlace)
     const bool appended = stamped.size() > original.size() && StartsWith(stamped, original);
     if (TakesAnUpdate(entry)) {
         EXPECT_TRUE(appended) << "the original bytes are the stamped file's prefix";
+        EXPECT_EQ(run.Results()[0].route, engine::WriteRoute::Update);
     }
     if (appended)
         ExpectAppendedUpdate(stamped, original);
