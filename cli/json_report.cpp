@@ -7,8 +7,9 @@
 
 namespace cli {
 
-JsonReport::JsonReport(const std::vector<app::FileEntry> &files, std::vector<RowNote> rows, bool quiet)
-    : rows_(std::move(rows)), quiet_(quiet), printed_(files.size(), false)
+JsonReport::JsonReport(const std::vector<app::FileEntry> &files, std::vector<RowNote> rows, std::string version,
+                       bool quiet)
+    : rows_(std::move(rows)), version_(std::move(version)), quiet_(quiet), printed_(files.size(), false)
 {
     for (const app::FileEntry &file : files)
         names_.push_back(file.path.string());
@@ -84,7 +85,7 @@ void JsonReport::FileDone(std::size_t row, const app::FileResult &result)
     }
     for (std::size_t i = 0; i < notes.size(); ++i)
         line += (i ? "," : "") + JsonString(notes[i]);
-    line += "]}\n";
+    line += "],\"version\":" + JsonString(version_) + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }

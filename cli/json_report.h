@@ -15,8 +15,9 @@ namespace cli {
 
 class JsonReport final : public RunReport {
 public:
-    // quiet leaves out the summary on standard error.
-    JsonReport(const std::vector<app::FileEntry> &files, std::vector<RowNote> rows, bool quiet);
+    // version goes into every line (which program stamped the file); quiet leaves out the summary
+    // on standard error.
+    JsonReport(const std::vector<app::FileEntry> &files, std::vector<RowNote> rows, std::string version, bool quiet);
 
     void RunningChanged(bool) override {}
     void RowSelected(std::size_t) override {}
@@ -30,6 +31,7 @@ public:
 private:
     std::vector<std::string> names_;
     std::vector<RowNote> rows_;
+    std::string version_;
     bool quiet_;
     std::map<std::size_t, std::vector<std::string>> leftOut_; // per row, until its line is printed
     std::vector<bool> printed_;

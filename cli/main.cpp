@@ -5,12 +5,14 @@
 #include "cli/bates_log.h"
 #include "cli/interrupt.h"
 #include "engine/poppler_globals.h"
+#include "build_revision.h"
 #include "cli/job.h"
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/parallel_run.h"
 #include "cli/report.h"
 #include "cli/undo_run.h"
+#include "platform/version.h"
 
 #include <csignal>
 #include <memory>
@@ -37,6 +39,11 @@ int main(int argc, char **argv)
     const cli::Options &options = *parsed;
     if (options.help) {
         std::fputs(cli::HelpText().c_str(), stdout);
+        return 0;
+    }
+    const std::string version = platform::VersionWithRevision(PLATTERO_REVISION);
+    if (options.version) {
+        std::printf("plattero-cli %s\n", version.c_str());
         return 0;
     }
 
@@ -69,7 +76,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<cli::RunReport> report;
     if (options.json)
-        report = std::make_unique<cli::JsonReport>(job.files, std::move(job.rows), options.quiet);
+        report = std::make_unique<cli::JsonReport>(job.files, std::move(job.rows), version, options.quiet);
     else
         report = std::make_unique<cli::TerminalReport>(job.files, std::move(job.rows), job.settings.mode, options.quiet);
     const std::size_t jobs = options.jobs == 0 ? cli::ProcessorCount() : options.jobs;

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "app/core/page_range_parser.h"
+#include "cli/option_list.h"
 #include "platform/text_encoding.h"
 
 #include <algorithm>
@@ -17,19 +18,6 @@ namespace cli {
 namespace {
 
 constexpr std::string_view kSeeHelp = "Run 'plattero-cli --help' to see the options.";
-
-// The names a quick stamp's --position takes, in the order of the profile's spos values.
-constexpr std::array<std::string_view, 9> kPositions = {
-    "top-left",    "top-center", "top-right",    "center-left",  "center",
-    "center-right", "bottom-left", "bottom-center", "bottom-right",
-};
-
-// The standard fonts, spelled as the profile stores them.
-constexpr std::array<std::string_view, 14> kStandardFonts = {
-    "Times-Roman",     "Times-Bold",      "Times-Italic",         "Times-BoldItalic", "Courier",
-    "Courier-Bold",    "Courier-Oblique", "Courier-BoldOblique",  "Helvetica",        "Helvetica-Bold",
-    "Helvetica-Oblique", "Helvetica-BoldOblique", "Symbol",       "ZapfDingbats",
-};
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -53,22 +41,6 @@ platform::Error Bad(std::string message) { return platform::Fail(platform::Error
 
 // Longer than a profile value may be (in characters).
 bool TooLong(std::string_view text) { return platform::Utf8Prefix(text, platform::kIniLongText).size() < text.size(); }
-
-// The options that take a value, and those that do not.
-const std::map<std::string_view, bool> &KnownOptions()
-{
-    static const std::map<std::string_view, bool> options = {
-        {"--help", false},     {"--quiet", false},    {"--underlay", false},      {"--profile", true},
-        {"--mode", true},      {"--output", true},    {"--pages", true},          {"--text", true},
-        {"--font", true},      {"--size", true},      {"--color", true},          {"--position", true},
-        {"--rotate", true},    {"--offset", true},    {"--password-file", true},  {"--jobs", true},
-        {"--no-check", false}, {"--files-from", true}, {"--json", false}, {"--skip-stamped", false},
-        {"-0", false},         {"--null", false},     {"--bates-start", true},    {"--bates-log", true},
-        {"--opacity", true},   {"--no-embed", false}, {"--stamps-as", true}, {"--allow-signed-changes", false},
-        {"--undo", false},
-    };
-    return options;
-}
 
 platform::Result<app::OutputMode> ParseMode(std::string_view value)
 {
@@ -220,11 +192,11 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
         if (name == "--password" || name == "-p")
             return Bad("passwords are not taken on the command line, where other users can see them. Put the "
                        "password in a file and use --password-file FILE, or set PLATTERO_PASSWORD.");
-        const auto known = KnownOptions().find(name);
-        if (known == KnownOptions().end())
+        const OptionSpec *known = FindOption(name);
+        if (!known)
             return Bad("unknown option '" + name + "'. " + std::string(kSeeHelp));
         std::string value;
-        if (known->second) {
+        if (known->value != OptionValue::None) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -238,6 +210,8 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
 
         if (name == "--help") {
             options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
         } else if (name == "--quiet") {
             options.quiet = true;
         } else if (name == "--no-check") {
@@ -318,7 +292,7 @@ platform::Result<Options> ParseOptions(const std::vector<std::string> &args)
             textOptions[name] = value;
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
 
     if (textOptions.count("--text")) {
@@ -362,8 +336,10 @@ std::size_t ProcessorCount()
 
 std::string HelpText()
 {
+    // Also the manual page (help2man): an option's words go in its column, examples and other
+    // text in paragraphs of their own.
     return R"(Usage: plattero-cli [options] FILE|FOLDER...
-       plattero-cli [options] --files-from LIST [FILE|FOLDER...]
+  or:  plattero-cli [options] --files-from LIST [FILE|FOLDER...]
 
 Stamps PDF files with the stamps of your Plattero profile, or with one quick text
 stamp given here. A folder adds the PDF documents directly in it (not in its
@@ -371,10 +347,10 @@ sub-folders). The options change the profile's settings for this run only; the
 profile itself is never written.
 
 Output (default: the profile's settings):
-  --mode MODE          overwrite  stamp the files themselves
-                       backup     keep a copy FILE.bak, then stamp the file
-                       folder     stamp copies in the output folder, as FOLDER/NAME.pdf
-                       (0, 1 and 2 mean the same)
+  --mode MODE          overwrite: stamp the files themselves;
+                       backup: keep a copy FILE.bak, then stamp the file;
+                       folder: stamp copies in the output folder, as
+                       FOLDER/NAME.pdf (0, 1 and 2 mean the same)
   --output DIR         the output folder for the copies; implies --mode folder
   --pages PAGES        all, first, last, even, odd, or a range such as 1,3,8-10,15-
   --profile FILE       the profile to read
@@ -417,11 +393,12 @@ file that fails keeps its numbers (the files after it are not renumbered).
   --bates-log FILE     write the production log: CSV with one row per file:
                        path, first number, last number, pages, status
 
-Protected files: the document open password is read from
-  --password-file FILE the first line of FILE, or
-  PLATTERO_PASSWORD    this environment variable, or else
-                       the profile's password; on a terminal you are asked.
-  It is never taken as an argument, where other users could see it.
+Protected files:
+  --password-file FILE  the document open password is the first line of FILE;
+                       without this option it is the environment variable
+                       PLATTERO_PASSWORD, or else the profile's password; on a
+                       terminal you are asked. It is never taken as an
+                       argument, where other users could see it.
 
 Many files:
   --files-from FILE    stamp the files listed in FILE, one name per line (- reads
@@ -451,6 +428,7 @@ Many files:
                        with the original and undoes a result that differs)
   --quiet              print errors only
   -h, --help           show this text
+  --version            show the version (and the git revision it was built from)
 
 Prints one line per file: "Succeed.", "Failed." with its reason, "Incorrect
 password", "Nothing stamped." when no page of the file is in the pages to stamp,
@@ -467,16 +445,17 @@ documents).
 
 --json prints, for every file, one line such as
   {"path":"a.pdf","status":"stamped","pages_stamped":3,"seconds":0.004,
-   "output":"out/a.pdf","route":"update","signed":false,"notes":[]}
+  "output":"out/a.pdf","route":"update","signed":false,"notes":[],
+  "version":"0.1.0"}
 status is "stamped", "failed", "skipped" (then "skip" is "locked": no password
 opens it, "already stamped": --skip-stamped, or "nothing selected": no page of
 the file is in the pages to stamp) or "not reached" (the run was
 stopped); "reason" says why a file was not stamped; "notes" holds what was
 done besides stamping and the stamps left out; "route" is "update" (appended
 to the file) or "rebuild" (a damaged file written anew); "signed" says whether
-the file carries signatures, listed in "signatures" (field, signer, signed_at).
-Names that are not valid UTF-8
-have their stray bytes shown as U+FFFD.
+the file carries signatures, listed in "signatures" (field, signer, signed_at);
+"version" is this program's (--version). Names that are not valid UTF-8 have
+their stray bytes shown as U+FFFD.
 
 Exit status:
   0  every file was stamped (or skipped with --skip-stamped as already stamped)
@@ -485,9 +464,11 @@ Exit status:
 
 Examples:
   plattero-cli --text "Draft" --position bottom-right --output ~/stamped report.pdf
+
   plattero-cli --mode backup --pages first ~/Documents/invoices
+
   find in -name '*.pdf' -print0 |
-    plattero-cli -0 --files-from - --json --skip-stamped --output out > report.jsonl
+  plattero-cli -0 --files-from - --json --skip-stamped --output out > report.jsonl
 )";
 }
 

@@ -14,6 +14,7 @@ namespace cli {
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool quiet = false;
     bool checkResults = true;  // --no-check switches the reading back of every result off
     std::vector<std::filesystem::path> inputs;  // files and folders, in the order given

@@ -16,6 +16,9 @@ PACKAGES=(
   xvfb xauth
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei fonts-urw-base35
   fonts-noto-core fonts-noto-cjk poppler-data
+  # The installation and the Debian package: icons, manual pages, the package and its checks, and
+  # the shells whose completions are tried.
+  qt6-svg-dev help2man dpkg-dev lintian desktop-file-utils appstream man-db zsh fish
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "writer/document_info_writer.h"
 
 #include "platform/clock.h"
+#include "platform/version.h"
 #include "writer/pdf_format.h"
 #include "writer/source_document.h"
 #include "writer/string_encryption.h"
@@ -159,6 +160,8 @@ std::string CurrentPdfDate()
     return FormatPdfDate(now.fields, now.utcOffsetSeconds);
 }
 
+std::string DefaultProducer() { return "Corvane Plattero " + std::string(platform::Version()); }
+
 void WriteInfoDictionary(Writer *writer, long number, int generation)
 {
     if (!IsValid(writer))
@@ -175,7 +178,7 @@ void WriteInfoDictionary(Writer *writer, long number, int generation)
     }
     WriteText(writer, "/Producer ");
     const auto &producer = writer->info.slots[static_cast<std::size_t>(InfoSlot::Producer)];
-    WriteInfoValue(writer, producer ? *producer : InfoValue{std::string(kDefaultProducer)}, number, generation);
+    WriteInfoValue(writer, producer ? *producer : InfoValue{DefaultProducer()}, number, generation);
 
     for (const auto &[key, value] : writer->info.extra) {
         WriteFormatted(writer, "/%s ", EscapeWriterName(key));

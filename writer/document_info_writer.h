@@ -14,8 +14,10 @@ namespace writer {
 
 struct Writer;
 
-// The producer written when no Producer value is known.
-inline constexpr std::string_view kDefaultProducer = "Corvane Plattero";
+// The producer written when no Producer value is known, and in the comment line of every update:
+// our name and version number ("Corvane Plattero 0.1.0"; never the git revision, so that the
+// stamped bytes do not change with every commit).
+std::string DefaultProducer();
 
 // Stores a copy of `text` in a slot.
 void SetInfoSlot(Writer *writer, InfoSlot slot, std::string_view text);

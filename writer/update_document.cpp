@@ -386,6 +386,8 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std:
     // lets the next run recognise it when this one is killed before it is complete.
     writer->output.flushed = length;
     WriteText(writer, UpdateStartLine(length));
+    // Which version of ours wrote the update.
+    WriteText(writer, "%" + DefaultProducer() + "\r");
     writer->rootId = data.rootNumber - writer->objectBase;
     writer->infoId = data.infoNumber ? data.infoNumber - writer->objectBase : 0;
     data.modified = false;

@@ -128,22 +128,22 @@ void Circle(QPainter &p, const QColor &colour)
 
 } // namespace
 
-QIcon AppIcon()
+void DrawAppIcon(QPainter &p)
 {
-    return Drawn([](QPainter &p) {
-        Sheet(p, QRectF(3, 1.5, 20, 27));
-        // The stamp: a handle, a block and its imprint.
-        p.setPen(Outline(1.2));
-        p.setBrush(kInk.lighter(130));
-        p.drawEllipse(QRectF(19, 5, 9, 7));
-        p.drawRect(QRectF(21.5, 11, 4, 7));
-        p.setBrush(kInk);
-        p.drawRoundedRect(QRectF(15, 18, 16, 5), 1.5, 1.5);
-        p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(6, 22, 12, 5), 1, 1);
-    });
+    Sheet(p, QRectF(3, 1.5, 20, 27));
+    // The stamp: a handle, a block and its imprint.
+    p.setPen(Outline(1.2));
+    p.setBrush(kInk.lighter(130));
+    p.drawEllipse(QRectF(19, 5, 9, 7));
+    p.drawRect(QRectF(21.5, 11, 4, 7));
+    p.setBrush(kInk);
+    p.drawRoundedRect(QRectF(15, 18, 16, 5), 1.5, 1.5);
+    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(6, 22, 12, 5), 1, 1);
 }
+
+QIcon AppIcon() { return Drawn(DrawAppIcon); }
 
 QIcon AddFileIcon()
 {

@@ -4,9 +4,13 @@
 
 #include <QIcon>
 
+class QPainter;
+
 namespace gui {
 
 QIcon AppIcon();       // a rubber stamp over a page: the window and the program
+// AppIcon's artwork, painted into the square (0, 0)-(32, 32): the icon theme's files are made from it.
+void DrawAppIcon(QPainter &p);
 QIcon AddFileIcon();   // a page with a plus
 QIcon AddFolderIcon(); // a folder with a plus
 QIcon RemoveIcon();    // a page with a minus

@@ -7,6 +7,7 @@
 #include "app/gui/edge_anchors.h"
 #include "app/gui/file_list_view.h"
 #include "app/gui/icons.h"
+#include "app/gui/installed_files.h"
 #include "app/gui/password_dialog.h"
 #include "app/gui/path_text.h"
 #include "app/gui/run_signals.h"
@@ -36,6 +37,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <utility>
 
 namespace gui {
 
@@ -382,6 +384,29 @@ void MainWindow::AddDroppedFiles(const QStringList &paths)
     ShowFilesNotAdded();
 }
 
+void MainWindow::AddGivenFiles(const QStringList &paths)
+{
+    waitingFiles_ << paths;
+    // Files handed over while others are listed (a password dialog waits, events are processed)
+    // join the queue instead of starting a second listing.
+    if (runActive_ || addingGivenFiles_)
+        return;
+    addingGivenFiles_ = true;
+    while (!waitingFiles_.isEmpty()) {
+        const QStringList files = std::exchange(waitingFiles_, {});
+        notAdded_.clear();
+        centralWidget()->setEnabled(false);
+        for (const QString &path : files) {
+            AddPdfFile(QFileInfo(path).absoluteFilePath());
+            QCoreApplication::processEvents();
+        }
+        centralWidget()->setEnabled(true);
+        AfterFilesAdded();
+        ShowFilesNotAdded();
+    }
+    addingGivenFiles_ = false;
+}
+
 void MainWindow::OnAdd()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(this, tr("Corvane Plattero"), FromUtf8(profile_.ReadAddFile()),
@@ -562,7 +587,12 @@ void MainWindow::OnExplore() { OpenWithAssociatedApplication(folderField_->text(
 
 void MainWindow::OnHelp()
 {
-    OpenWithAssociatedApplication(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.html")));
+    const QString help = HelpFilePath();
+    if (help.isEmpty()) {
+        QMessageBox::warning(this, tr("Corvane Plattero"), tr("The help page (help.html) is not installed."));
+        return;
+    }
+    OpenWithAssociatedApplication(help);
 }
 
 // ---- The run ----
@@ -683,6 +713,7 @@ void MainWindow::OnRunningChanged(bool running)
     summaryLabel_->setText(summary);
     summaryLabel_->setToolTip(summary); // whole, also when the window is too narrow for it
     summaryLabel_->setVisible(true);
+    AddGivenFiles({}); // those handed over during the run
 }
 
 void MainWindow::OnStampLeftOut(int row, int stamp, const QString &reason)

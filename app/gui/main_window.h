@@ -51,6 +51,10 @@ public:
     void AddFolder(const QString &folder);
     // Dropped items: existing files only.
     void AddDroppedFiles(const QStringList &paths);
+    // Files named on the command line or handed over by a later start (a file manager's "Open
+    // With"): listed as with Add, what could not be listed named in the notice; during a run they
+    // wait for its end.
+    void AddGivenFiles(const QStringList &paths);
 
     bool RunActive() const { return runActive_; }
     FileListView *fileList() const { return fileList_; }
@@ -123,6 +127,8 @@ private:
     QString temporaryFolder_;
     int contextRow_ = -1;
     QStringList notAdded_;                 // "name: why" of each file the current add left out
+    QStringList waitingFiles_;             // files handed over during a run or another hand-over
+    bool addingGivenFiles_ = false;
     std::map<int, QStringList> runNotes_;  // per row: the stamps the run in progress left out
     // The run's Bates numbers (decided when it starts) and its files, for the production log.
     app::BatesPlan runBates_;

@@ -1,9 +1,13 @@
 #include "app/gui/single_instance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace gui {
 
@@ -11,6 +15,23 @@ namespace {
 
 // How long a second start waits for the running copy.
 constexpr int kAnswerMilliseconds = 3000;
+// A request is "show\n" followed by the files, each ended by a NUL byte (names may hold line
+// breaks), in the file system's encoding.
+constexpr char kShow[] = "show\n";
+// More than any list of files a start is given; a larger request is cut off and ignored.
+constexpr qint64 kLargestRequest = qint64(64) << 20;
+
+QStringList FilesOfRequest(const QByteArray &request)
+{
+    QStringList files;
+    if (!request.startsWith(kShow))
+        return files;
+    for (const QByteArray &name : request.mid(static_cast<qsizetype>(sizeof kShow - 1)).split('\0')) {
+        if (!name.isEmpty())
+            files << QFile::decodeName(name);
+    }
+    return files;
+}
 
 } // namespace
 
@@ -41,25 +62,57 @@ void SingleInstance::Listen()
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_->nextPendingConnection()) {
-            socket->disconnectFromServer();
-            socket->deleteLater();
-            emit activationRequested();
-        }
+        while (QLocalSocket *socket = server_->nextPendingConnection())
+            Answer(socket);
     });
     // Without the socket the program still runs alone; a second start then only ends.
     server_->listen(serverName_);
 }
 
-bool SingleInstance::ActivateRunning() const
+// The request is complete when the later start closes its end.
+void SingleInstance::Answer(QLocalSocket *socket)
+{
+    struct Request {
+        QByteArray bytes;
+        bool answered = false;
+    };
+    auto request = std::make_shared<Request>();
+    const auto read = [socket, request] {
+        request->bytes.append(socket->readAll());
+        if (request->bytes.size() > kLargestRequest) {
+            request->bytes.clear();
+            socket->abort();
+        }
+    };
+    const auto answer = [this, socket, request, read] {
+        if (request->answered)
+            return;
+        request->answered = true;
+        read();
+        socket->deleteLater();
+        emit activationRequested(FilesOfRequest(request->bytes));
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, read);
+    connect(socket, &QLocalSocket::disconnected, this, answer);
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        answer();
+}
+
+bool SingleInstance::ActivateRunning(const QStringList &files) const
 {
     QLocalSocket socket;
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(kAnswerMilliseconds))
         return false;
-    socket.write("show\n");
-    socket.waitForBytesWritten(kAnswerMilliseconds);
+    QByteArray request(kShow);
+    for (const QString &file : files)
+        request += QFile::encodeName(QFileInfo(file).absoluteFilePath()) + '\0';
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kAnswerMilliseconds)) {
+    }
     socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kAnswerMilliseconds);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // JSON object per file (read back with Python's json module), --skip-stamped and the exit codes.
 #include "tests/files/batch_checks.h"
 #include "tests/files/cli_program.h"
+#include "platform/version.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 
@@ -31,7 +32,7 @@ std::size_t Count(const std::string &text, const std::string &part)
 
 // One JSON line as Python's json module reads it.
 struct JsonRow {
-    std::string status, skip, reason, output;
+    std::string status, skip, reason, output, version;
     int pages = -1;
     bool seconds = false;  // a number of seconds, 0 or more
     int notes = -1;
@@ -48,7 +49,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
     row = json.loads(line)
     seconds = isinstance(row["seconds"], (int, float)) and row["seconds"] >= 0
     fields = [row["path"], row["status"], row.get("skip", "-"), str(row["pages_stamped"]),
-              "1" if seconds else "0", str(len(row["notes"])), row.get("reason", "-"), row.get("output", "-")]
+              "1" if seconds else "0", str(len(row["notes"])), row.get("reason", "-"), row.get("output", "-"), row["version"]]
     print("\x1f".join(fields).replace("\n", " "))
 )";
     const CommandResult parsed = RunProgram({"python3", "-c", script, (dir / "report.jsonl").string()});
@@ -60,7 +61,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
         for (std::size_t end; (end = line.find('\x1f', start)) != std::string::npos; start = end + 1)
             f.push_back(line.substr(start, end - start));
         f.push_back(line.substr(start));
-        if (f.size() != 8) {
+        if (f.size() != 9) {
             ADD_FAILURE() << "unexpected line: " << line;
             continue;
         }
@@ -72,6 +73,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
         row.notes = std::stoi(f[5]);
         row.reason = f[6];
         row.output = f[7];
+        row.version = f[8];
     }
     return rows;
 }
@@ -128,6 +130,8 @@ TEST(CliBatch, ListedFilesWithJsonLines)
             EXPECT_EQ(row.pages, static_cast<int>(i) + 1) << shown;
             EXPECT_TRUE(row.seconds) << shown;
             EXPECT_EQ(row.notes, 0) << shown;
+            // Which program stamped it: the version number, and the git revision when built from a checkout.
+            EXPECT_EQ(row.version.rfind(std::string(platform::Version()), 0), 0u) << row.version;
             const fs::path copy = out / fs::path(paths[i]).filename();
             EXPECT_EQ(row.output, i == 3 ? (out / "latin-\xEF\xBF\xBD.pdf").string() : copy.string());
             const int pages = static_cast<int>(i) + 1;

@@ -1,4 +1,5 @@
 // New documents written from scratch, checked with qpdf, mutool and pdfinfo.
+#include "platform/version.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
 #include "writer/page_tree.h"
@@ -67,7 +68,7 @@ TEST(NewDocument, ValidFileWithTheVersionInItsHeader)
     EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4 ");
     EXPECT_TRUE(std::regex_search(bytes, std::regex("/ID ?\\[<([0-9A-F]{32})><\\1>\\]")));
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "%%EOF\r\n");
-    EXPECT_EQ(PdfinfoField(path, "Producer"), "Corvane Plattero");
+    EXPECT_EQ(PdfinfoField(path, "Producer"), "Corvane Plattero " + std::string(platform::Version()));
 }
 
 TEST(NewDocument, PageTreeShapes)

@@ -1,4 +1,5 @@
 // The Stamper's document lifecycle on real files.
+#include "platform/version.h"
 #include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pdf_checks.h"
@@ -145,7 +146,7 @@ TEST(StamperUpdate, KeepsIdentifierAndInformation)
     }
     std::string bytes = ReadFile(bare);
     EXPECT_NE(bytes.find("/ID [<00000000000000000000000000000000><00000000000000000000000000000000>]"), std::string::npos);
-    EXPECT_EQ(PdfinfoField(bare, "Producer"), "Corvane Plattero");
+    EXPECT_EQ(PdfinfoField(bare, "Producer"), "Corvane Plattero " + std::string(platform::Version()));
     std::smatch info;
     ASSERT_TRUE(std::regex_search(bytes, info, std::regex("/Info ([0-9]+) 0 R")));
     EXPECT_NE(bytes.find(std::string(info[1]) + " 0 obj  <<"), std::string::npos);

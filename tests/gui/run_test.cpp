@@ -85,6 +85,10 @@ TEST_F(RunTest, ThreeFilesEndSucceededWithTheControlsRestored)
     EXPECT_FALSE(window->close());
     window->AddDroppedFiles({CorpusCopy("libreoffice-writer-simple.pdf", "late.pdf")});
     EXPECT_EQ(list->RowCount(), 3);
+    // Files a later start hands over ("Open With") wait for the end of the run.
+    const QString given = CorpusCopy("libreoffice-writer-simple.pdf", "given.pdf");
+    window->AddGivenFiles({given});
+    EXPECT_EQ(list->RowCount(), 3);
 
     // The worker's steps show in the rows.
     EXPECT_TRUE(WaitFor([&] { return list->Cell(0, FileListView::kStatusColumn).startsWith("Stamping"); }));
@@ -92,6 +96,9 @@ TEST_F(RunTest, ThreeFilesEndSucceededWithTheControlsRestored)
 
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(list->Cell(row, FileListView::kStatusColumn), "Succeed.") << row;
+    ASSERT_EQ(list->RowCount(), 4);
+    EXPECT_EQ(list->Cell(3, FileListView::kFileColumn), given);
+    EXPECT_EQ(list->Cell(3, FileListView::kStatusColumn), "Ready");
     EXPECT_EQ(start->text(), "Start Stamping");
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(progress->value(), 0);

@@ -1,4 +1,5 @@
 // The writer's formatting directives, object numbering and tables.
+#include "platform/version.h"
 #include "writer/document_info_writer.h"
 #include "writer/page_tree.h"
 #include "writer/resource_names.h"
@@ -262,8 +263,8 @@ TEST(WriterInfo, DictionaryText)
     SetInfoSlot(m.w, InfoSlot::Author, std::string("\xFE\xFF\x00\x41", 4));
     WriteInfoDictionary(m.w, 7, 0);
     std::string text = m.Written();
-    EXPECT_EQ(text.rfind("7 0 obj  <</Title (Report \\(draft\\)) /Author <feff0041> /Producer (Corvane Plattero) "
-                         "/CreationDate (D:",
+    EXPECT_EQ(text.rfind("7 0 obj  <</Title (Report \\(draft\\)) /Author <feff0041> /Producer (Corvane Plattero " +
+                             std::string(platform::Version()) + ") /CreationDate (D:",
                          0),
               0u)
         << text;
