@@ -1,21 +1,21 @@
 #include "writer/import.h"
 
 #include "platform/opened_file.h"
-#include "writer/source_bytes.h"
-#include "writer/source_view.h"
+#include "source/source_bytes.h"
+#include "source/source_view.h"
 
 #include "writer/encryption.h"
 
 #include "security/object_cipher.h"
-#include "writer/page_inheritance.h"
+#include "source/page_inheritance.h"
 #include "writer/page_tree.h"
 #include "writer/content_stream.h"
 #include "writer/pdf_format.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/source_serializer.h"
 #include "writer/stream_output.h"
 #include "writer/string_encryption.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 
