@@ -1,6 +1,6 @@
 #include "engine/poppler_globals.h"
 
-#include "writer/reader_globals.h"
+#include "source/reader_globals.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include "engine/stamping_pass.h"
 #include "platform/opened_file.h"
 #include "platform/private_folder.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/source_queries.h"
 #include "writer/writer.h"
 

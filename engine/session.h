@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/document.h"
-#include "writer/signatures.h"
+#include "source/signatures.h"
 
 #include <functional>
 #include <memory>

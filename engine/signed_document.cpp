@@ -1,7 +1,7 @@
 #include "engine/signed_document.h"
 
 #include "engine/session.h"
-#include "writer/signatures.h"
+#include "source/signatures.h"
 #include "writer/writer.h"
 
 #include <algorithm>

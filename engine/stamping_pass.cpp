@@ -8,7 +8,7 @@
 #include "writer/content_stream.h"
 #include "writer/page_content.h"
 #include "writer/page_update.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/source_queries.h"
 #include "writer/writer.h"
 

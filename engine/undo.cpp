@@ -1,7 +1,7 @@
 #include "engine/undo.h"
 
 #include "platform/opened_file.h"
-#include "writer/interrupted_update.h"
+#include "source/interrupted_update.h"
 
 #include <cerrno>
 #include <sys/stat.h>

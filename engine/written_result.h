@@ -5,7 +5,7 @@
 
 #include "platform/opened_file.h"
 #include "writer/file_handle.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 
 #include <cstdint>
 #include <memory>

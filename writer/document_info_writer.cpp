@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/version.h"
 #include "writer/pdf_format.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/string_encryption.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"

@@ -4,7 +4,7 @@
 #include "security/password_encryption.h"
 #include "security/permissions.h"
 #include "writer/pdf_format.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

@@ -1,21 +1,21 @@
 #include "writer/import.h"
 
 #include "platform/opened_file.h"
-#include "writer/source_bytes.h"
-#include "writer/source_view.h"
+#include "source/source_bytes.h"
+#include "source/source_view.h"
 
 #include "writer/encryption.h"
 
 #include "security/object_cipher.h"
-#include "writer/page_inheritance.h"
+#include "source/page_inheritance.h"
 #include "writer/page_tree.h"
 #include "writer/content_stream.h"
 #include "writer/pdf_format.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/source_serializer.h"
 #include "writer/stream_output.h"
 #include "writer/string_encryption.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 
@@ -28,6 +28,7 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -67,6 +68,30 @@ bool IsAnnotationWidget(XRef *xref, const Object &reference)
     return subtype.isName("Widget");
 }
 
+// The values a copied page is given in place of what it inherited, by attribute.
+using Given = std::array<std::optional<std::string>, kInheritables.size()>;
+
+bool IsGiven(const Given &given, std::string_view key)
+{
+    for (Inheritable kind : kInheritables) {
+        if (given[static_cast<std::size_t>(kind)] && key == InheritableKey(kind))
+            return true;
+    }
+    return false;
+}
+
+// The inheritance lookup of the document being imported, kept for its next pages; a lookup of
+// its own when no import is current.
+std::shared_ptr<InheritanceLookup> InheritanceOf(Writer *w, XRef *xref)
+{
+    if (Writer::ImportedDocument *current = Current(w)) {
+        if (!current->inheritance)
+            current->inheritance = std::make_shared<InheritanceLookup>(xref, nullptr);
+        return current->inheritance;
+    }
+    return std::make_shared<InheritanceLookup>(xref, nullptr);
+}
+
 // Walks objects from a starting object, renumbering references, queueing every
 // object reached for copying (except other pages) and producing the copies' text.
 class CopyWalker {
@@ -87,42 +112,12 @@ public:
         SerializeOptions options = OptionsFor(id, ref.gen);
         text += "<< ";
         Dict *dict = page.getDict();
-        const bool threads = w_->importOptions.threads;
-        const bool annotations = w_->importOptions.annotations;
-        const bool forms = w_->importOptions.forms;
         const auto given = InheritedGiven(ref, page, options);
         for (int i = 0; i < dict->getLength(); ++i) {
             std::string_view key = dict->getKey(i);
-            const Object &value = dict->getValNF(i);
             if (IsGiven(given, key))
                 continue;  // the page's own value gives way to the one written below
-            if (key == "Parent") {
-                // Kept with its source number; replaced when the page is written.
-                if (value.isRef())
-                    text += "/Parent " + std::to_string(value.getRefNum()) + " " + std::to_string(value.getRefGen()) + " R ";
-                continue;
-            }
-            if (key == "B" && !threads)
-                continue;
-            if (key == "Annots") {
-                if (!annotations && !forms)
-                    continue;
-                Object array = value.isRef() ? FetchChecked(xref_, value.getRef()) : value.copy();
-                if (!array.isArray())
-                    continue;
-                text += "/Annots [ ";
-                for (int k = 0; k < array.arrayGetLength(); ++k) {
-                    const Object &element = array.arrayGetNF(k);
-                    bool widget = IsAnnotationWidget(xref_, element);
-                    if ((widget && !forms) || (!widget && !annotations))
-                        continue;
-                    Value(element, text, options, 1);
-                }
-                text += "] ";
-                continue;
-            }
-            text.append("/").append(EscapeSourceName(key)).append(" ");
-            Value(value, text, options, 1);
+            PageEntry(key, dict->getValNF(i), text, options);
         }
         for (Inheritable kind : kInheritables) {
             const auto &value = given[static_cast<std::size_t>(kind)];
@@ -159,6 +154,47 @@ public:
     int Generation(int sourceGeneration) const { return forForm_ ? 0 : sourceGeneration; }
 
 private:
+    // One entry of the page's own dictionary: its /Parent kept with the source number (replaced
+    // when the page is written), threads and annotations only when the import takes them.
+    void PageEntry(std::string_view key, const Object &value, std::string &text, const SerializeOptions &options)
+    {
+        if (key == "Parent") {
+            if (value.isRef())
+                text += "/Parent " + std::to_string(value.getRefNum()) + " " + std::to_string(value.getRefGen()) + " R ";
+            return;
+        }
+        if (key == "B" && !w_->importOptions.threads)
+            return;
+        if (key == "Annots") {
+            Annotations(value, text, options);
+            return;
+        }
+        text.append("/").append(EscapeSourceName(key)).append(" ");
+        Value(value, text, options, 1);
+    }
+
+    // The page's /Annots with the widgets when forms are imported and the other annotations when
+    // annotations are; nothing when neither is or the value is no array.
+    void Annotations(const Object &value, std::string &text, const SerializeOptions &options)
+    {
+        const bool annotations = w_->importOptions.annotations;
+        const bool forms = w_->importOptions.forms;
+        if (!annotations && !forms)
+            return;
+        Object array = value.isRef() ? FetchChecked(xref_, value.getRef()) : value.copy();
+        if (!array.isArray())
+            return;
+        text += "/Annots [ ";
+        for (int k = 0; k < array.arrayGetLength(); ++k) {
+            const Object &element = array.arrayGetNF(k);
+            bool widget = IsAnnotationWidget(xref_, element);
+            if ((widget && !forms) || (!widget && !annotations))
+                continue;
+            Value(element, text, options, 1);
+        }
+        text += "] ";
+    }
+
     // A value inside an object: containers walked directly, references renumbered
     // (and queued when they name an object not copied yet).
     void Value(const Object &value, std::string &text, const SerializeOptions &options, int depth)
@@ -168,22 +204,7 @@ private:
             return;
         }
         if (value.isRef()) {
-            Ref ref = value.getRef();
-            if (!IsFetchable(xref_, ref)) {
-                text += "null ";
-                return;
-            }
-            const auto *current = Current(w_);
-            const bool isPage = current && current->pageNumbers.count(ref.num) && ref.num != pageBeingCopied_;
-            if (isPage && forForm_) {
-                text += "null ";
-                return;
-            }
-            bool mapped = false;
-            long id = MapSourceObject(w_, ref.num, Generation(ref.gen), &mapped);
-            if (!mapped && !isPage)
-                queue_.push_back({ref, id});
-            text += std::to_string(ObjectNumber(w_, id)) + " " + std::to_string(Generation(ref.gen)) + " R ";
+            Reference(value.getRef(), text);
             return;
         }
         if (value.isArray()) {
@@ -207,15 +228,25 @@ private:
         SerializeSourceObject(w_, value, text, options);
     }
 
-    using Given = std::array<std::optional<std::string>, kInheritables.size()>;
-
-    static bool IsGiven(const Given &given, std::string_view key)
+    // A reference, renumbered: null when it names nothing readable (or, in a form, another
+    // page); the object it names is queued unless it is copied already or is another page.
+    void Reference(const Ref &ref, std::string &text)
     {
-        for (Inheritable kind : kInheritables) {
-            if (given[static_cast<std::size_t>(kind)] && key == InheritableKey(kind))
-                return true;
+        if (!IsFetchable(xref_, ref)) {
+            text += "null ";
+            return;
         }
-        return false;
+        const auto *current = Current(w_);
+        const bool isPage = current && current->pageNumbers.count(ref.num) && ref.num != pageBeingCopied_;
+        if (isPage && forForm_) {
+            text += "null ";
+            return;
+        }
+        bool mapped = false;
+        long id = MapSourceObject(w_, ref.num, Generation(ref.gen), &mapped);
+        if (!mapped && !isPage)
+            queue_.push_back({ref, id});
+        text += std::to_string(ObjectNumber(w_, id)) + " " + std::to_string(Generation(ref.gen)) + " R ";
     }
 
     // The copy sits under a node of ours, which passes nothing down: it is given every
@@ -223,14 +254,7 @@ private:
     Given InheritedGiven(const Ref &ref, const Object &page, const SerializeOptions &options)
     {
         Given given;
-        std::shared_ptr<InheritanceLookup> kept;
-        if (Writer::ImportedDocument *current = Current(w_)) {
-            if (!current->inheritance)
-                current->inheritance = std::make_shared<InheritanceLookup>(xref_, nullptr);
-            kept = current->inheritance;
-        } else {
-            kept = std::make_shared<InheritanceLookup>(xref_, nullptr);
-        }
+        const std::shared_ptr<InheritanceLookup> kept = InheritanceOf(w_, xref_);
         InheritanceLookup &lookup = *kept;
         const GivenValues values = lookup.Given(ref, page, lookup.Attributes(ref, page));
         for (Inheritable kind : kInheritables) {
@@ -252,30 +276,39 @@ private:
         while (!queue_.empty()) {
             auto [ref, id] = queue_.front();
             queue_.pop_front();
-            Object object = FetchChecked(xref_, ref);
-            SerializeOptions options = OptionsFor(id, ref.gen);
-            std::string text = Header(id, ref.gen);
-            if (object.isStream()) {
-                // The dictionary without /Length: the copy's length is known when its data is.
-                text += "<< ";
-                Dict *dict = object.streamGetDict();
-                for (int i = 0; i < dict->getLength(); ++i) {
-                    std::string_view key = dict->getKey(i);
-                    if (key == "Length")
-                        continue;
-                    text.append("/").append(EscapeSourceName(key)).append(" ");
-                    Value(dict->getValNF(i), text, options, 1);
-                }
-                nodes_.push_back({CopyKind::Stream, id, Generation(ref.gen), std::move(text), ref});
+            nodes_.push_back(CopyQueued(ref, id));
+        }
+    }
+
+    // The copy of one queued object: a stream's dictionary up to its data, or the whole object.
+    CopyNode CopyQueued(const Ref &ref, long id)
+    {
+        Object object = FetchChecked(xref_, ref);
+        SerializeOptions options = OptionsFor(id, ref.gen);
+        std::string text = Header(id, ref.gen);
+        if (object.isStream()) {
+            StreamDictionary(*object.streamGetDict(), text, options);
+            return {CopyKind::Stream, id, Generation(ref.gen), std::move(text), ref};
+        }
+        if (object.isNull() || object.isError() || object.isNone()) {
+            text += "null endobj ";
+        } else {
+            Value(object, text, options, 1);
+            text += "endobj ";
+        }
+        return {CopyKind::Object, id, Generation(ref.gen), std::move(text), {}};
+    }
+
+    // The dictionary without /Length: the copy's length is known when its data is.
+    void StreamDictionary(Dict &dict, std::string &text, const SerializeOptions &options)
+    {
+        text += "<< ";
+        for (int i = 0; i < dict.getLength(); ++i) {
+            std::string_view key = dict.getKey(i);
+            if (key == "Length")
                 continue;
-            }
-            if (object.isNull() || object.isError() || object.isNone()) {
-                text += "null endobj ";
-            } else {
-                Value(object, text, options, 1);
-                text += "endobj ";
-            }
-            nodes_.push_back({CopyKind::Object, id, Generation(ref.gen), std::move(text), {}});
+            text.append("/").append(EscapeSourceName(key)).append(" ");
+            Value(dict.getValNF(i), text, options, 1);
         }
     }
 

@@ -6,7 +6,7 @@
 #include "writer/page_tree.h"
 #include "writer/pdf_format.h"
 #include "writer/save.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"

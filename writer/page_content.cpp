@@ -1,7 +1,7 @@
 #include "writer/page_content.h"
 
-#include "writer/plain_stream.h"
-#include "writer/source_document.h"
+#include "source/plain_stream.h"
+#include "source/source_document.h"
 
 #include <Object.h>
 #include <Stream.h>

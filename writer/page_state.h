@@ -2,7 +2,7 @@
 // streams, the graphics state of the drawing layer and the annotations to add.
 #pragma once
 
-#include "writer/page_attributes.h"
+#include "source/page_attributes.h"
 
 #include <array>
 #include <string>

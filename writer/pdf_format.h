@@ -2,6 +2,9 @@
 // Everything here is independent of the locale.
 #pragma once
 
+// Copied reals and hexadecimal strings are shared with the readers of source documents.
+#include "source/value_text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,13 +14,6 @@ namespace writer {
 // A real as the writer writes it: at most `digits` decimals, no trailing zeros,
 // whole numbers from 32768 up without decimals, tiny values as "0".
 std::string FormatReal(double x, int digits = 4);
-
-// A real copied from a source document: fixed point rounded to 12 decimals,
-// trailing zeros removed but at least one digit after the point.
-std::string FormatSourceReal(double x);
-
-// A real with exactly `digits` decimals ("612.000000" for 6).
-std::string FormatFixed(double x, int digits);
 
 // A name written by the writer itself (without the leading "/"): bytes outside
 // 33..126 and the delimiters ()<>[]{}/%# become #XX (upper-case hex).
@@ -33,9 +29,6 @@ std::string WriterLiteralString(std::string_view bytes);
 
 // A literal string copied from a source document: "(" bytes ")" with ( ) \ escaped.
 std::string SourceLiteralString(std::string_view bytes);
-
-// Two hexadecimal digits per byte, upper or lower case.
-std::string HexString(std::string_view bytes, bool upperCase);
 
 // The length of a writer text: a text starting with FE FF is UTF-16BE and ends at
 // a pair of NUL bytes (on a code-unit boundary); other texts end at the first NUL.

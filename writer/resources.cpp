@@ -1,8 +1,8 @@
 #include "writer/resources.h"
 
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/source_serializer.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

@@ -39,10 +39,5 @@ SaveResult FinishUpdate(Writer *writer, SourceDocument &source);
 
 // The header: "%PDF-1.x " and a fixed 16-byte identification text.
 std::string HeaderText(int version);
-// The /Zuruved value for a file length: one letter per decimal digit.
-std::string LengthMarker(long long length);
-// The length a /Zuruved value names (its letters, without the parentheses); nothing when it is
-// not one.
-std::optional<long long> LengthFromMarker(std::string_view letters);
 
 } // namespace writer

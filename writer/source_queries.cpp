@@ -3,7 +3,7 @@
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
 #include "writer/import.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

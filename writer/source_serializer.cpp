@@ -1,10 +1,10 @@
 #include "writer/source_serializer.h"
 
 #include "writer/pdf_format.h"
-#include "writer/source_bytes.h"
-#include "writer/source_document.h"
+#include "source/source_bytes.h"
+#include "source/source_document.h"
 #include "writer/string_encryption.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

@@ -1,22 +1,23 @@
 // The update route: take over an opened document and append an incremental update.
-#include "writer/block_reader.h"
+#include "source/block_reader.h"
 #include "writer/document_info_writer.h"
 #include "writer/encryption.h"
-#include "writer/interrupted_update.h"
+#include "source/interrupted_update.h"
 #include "writer/string_encryption.h"
-#include "writer/page_list.h"
+#include "source/page_list.h"
 #include "writer/page_tree.h"
 #include "writer/page_update.h"
 #include "writer/pdf_format.h"
 #include "writer/resource_names.h"
 #include "writer/save.h"
-#include "writer/source_document.h"
+#include "source/length_marker.h"
+#include "source/source_document.h"
 #include "writer/source_serializer.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/resources.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
-#include "writer/xref_chain.h"
+#include "source/xref_chain.h"
 #include "writer/xref_section.h"
 
 #include <Catalog.h>
@@ -34,9 +35,6 @@
 namespace writer {
 
 namespace {
-
-// One lower-case letter per decimal digit of the original length.
-constexpr char kDigitLetters[] = "hmdqzkxbwr";
 
 void SetProgress(int *progress, int value)
 {
@@ -250,31 +248,6 @@ void WriteUpdateXref(Writer *writer, long infoNumber, int infoGeneration, std::i
 
 } // namespace
 
-std::string LengthMarker(long long length)
-{
-    std::string digits = std::to_string(length < 0 ? 0 : length);
-    std::string marker = "(";
-    for (char d : digits)
-        marker.push_back(kDigitLetters[d - '0']);
-    marker.push_back(')');
-    return marker;
-}
-
-std::optional<long long> LengthFromMarker(std::string_view letters)
-{
-    constexpr std::size_t kMostDigits = 18;
-    if (letters.empty() || letters.size() > kMostDigits)
-        return std::nullopt;
-    long long length = 0;
-    for (char letter : letters) {
-        const char *digit = std::strchr(kDigitLetters, letter);
-        if (letter == '\0' || !digit)
-            return std::nullopt;
-        length = length * 10 + (digit - kDigitLetters);
-    }
-    return length;
-}
-
 Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std::string *problem)
 {
     const auto fail = [&](Writer *writer, const char *why) -> Writer * {
@@ -352,7 +325,9 @@ Writer *OpenForUpdate(SourceDocument &source, bool readOnly, int *progress, std:
         }
     }
     data.lastXrefOffset = FindLastXrefOffset(writer, length);
-    XrefChain chain = ReadXrefChain(*writer->file, length, data.lastXrefOffset);
+    FileHandle &file = *writer->file;
+    const auto readAt = [&file](std::int64_t offset, char *bytes, std::size_t count) { return file.ReadAt(offset, bytes, count); };
+    XrefChain chain = ReadXrefChain(readAt, length, data.lastXrefOffset);
     data.newestXrefIsStream = chain.valid && chain.newestIsStream;
     BlockReader bytes(*source.bytes);
     data.xrefSound = chain.valid && HeaderAtStart(writer) && EntriesPointAtTheirObjects(writer, xref, bytes);

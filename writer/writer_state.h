@@ -4,7 +4,7 @@
 #include "writer/writer.h"
 
 #include "writer/file_handle.h"
-#include "writer/page_attributes.h"
+#include "source/page_attributes.h"
 #include "writer/page_state.h"
 #include "writer/resources.h"
 #include "security/encryption_state.h"

@@ -6,7 +6,7 @@
 #include "app/core/page_range_parser.h"
 #include "engine/document.h"
 #include "platform/opened_file.h"
-#include "writer/interrupted_update.h"
+#include "source/interrupted_update.h"
 
 #include <cerrno>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/test_files.h"
 #include "writer/page_update.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

@@ -6,7 +6,7 @@
 #include "writer/content_stream.h"
 #include "writer/page_update.h"
 #include "writer/resources.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 #include "tests/support/corpus.h"

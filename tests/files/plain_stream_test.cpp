@@ -5,8 +5,8 @@
 #include "stamper/stamper.h"
 #include "tests/support/corpus.h"
 #include "tests/support/test_files.h"
-#include "writer/plain_stream.h"
-#include "writer/source_document.h"
+#include "source/plain_stream.h"
+#include "source/source_document.h"
 
 #include <Object.h>
 #include <PDFDoc.h>

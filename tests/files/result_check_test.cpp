@@ -1,12 +1,12 @@
 // Every written result is read back before it counts as stamped. A result that
 // differs from its document is named by what differs, and the stamper cuts the
 // update off again so that the file is exactly what it was.
-#include "writer/result_check.h"
+#include "source/result_check.h"
 #include "engine/document.h"
 #include "engine/session.h"
 #include "stamper/stamper.h"
-#include "writer/source_bytes.h"
-#include "writer/source_document.h"
+#include "source/source_bytes.h"
+#include "source/source_document.h"
 #include "tests/support/pdf_checks.h"
 #include "tests/support/test_files.h"
 

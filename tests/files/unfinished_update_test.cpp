@@ -1,7 +1,7 @@
 // Telling an unfinished update of ours from damage and from other writers' bytes, and undoing an
 // update only while the file is still the one we appended to.
 #include "writer/file_handle.h"
-#include "writer/interrupted_update.h"
+#include "source/interrupted_update.h"
 
 #include "tests/support/test_files.h"
 

@@ -4,6 +4,7 @@
 #include "writer/page_tree.h"
 #include "writer/resource_names.h"
 #include "writer/save.h"
+#include "source/length_marker.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

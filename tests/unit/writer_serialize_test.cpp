@@ -1,6 +1,6 @@
 // Source objects as PDF text, and the scanning routines that edit such text.
 #include "writer/source_serializer.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 #include "writer/writer.h"
 #include "writer/writer_state.h"
 

@@ -1,8 +1,8 @@
-#include "writer/result_check.h"
+#include "source/result_check.h"
 
-#include "writer/source_bytes.h"
-#include "writer/source_document.h"
-#include "writer/source_view.h"
+#include "source/source_bytes.h"
+#include "source/source_document.h"
+#include "source/source_view.h"
 
 #include <Catalog.h>
 #include <ErrorCodes.h>

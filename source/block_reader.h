@@ -3,7 +3,7 @@
 // cost a few reads in all instead of one system call each.
 #pragma once
 
-#include "writer/source_bytes.h"
+#include "source/source_bytes.h"
 
 #include <cstdint>
 #include <memory>

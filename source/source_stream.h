@@ -2,7 +2,7 @@
 // through the document's shared block cache instead of a file of its own.
 #pragma once
 
-#include "writer/source_bytes.h"
+#include "source/source_bytes.h"
 
 #include <Object.h>
 #include <Stream.h>

@@ -1,7 +1,7 @@
-#include "writer/page_inheritance.h"
+#include "source/page_inheritance.h"
 
-#include "writer/pdf_format.h"
-#include "writer/source_document.h"
+#include "source/value_text.h"
+#include "source/source_document.h"
 
 #include <XRef.h>
 

@@ -1,9 +1,5 @@
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 
-#include "writer/source_bytes.h"
-#include "writer/source_document.h"
-#include "writer/writer.h"
-#include "writer/writer_state.h"
 
 #include <cctype>
 #include <cstring>
@@ -12,7 +8,6 @@ namespace writer {
 
 namespace {
 
-constexpr std::size_t kMaxObjectRead = 0x50000;
 constexpr int kMaxNesting = 256;
 
 bool MatchesAt(std::string_view text, std::size_t pos, std::string_view word)
@@ -250,27 +245,6 @@ std::optional<DictEntry> FindDictEntry(std::string_view text, std::size_t dictOp
         pos = valueEnd;
     }
     return std::nullopt;
-}
-
-std::string ReadSourceObjectText(Writer *writer, long number)
-{
-    if (!IsValid(writer) || !writer->file || number < 0 ||
-        static_cast<std::size_t>(number) >= writer->sourceOffsets.size())
-        return {};
-    std::int64_t offset = writer->sourceOffsets[static_cast<std::size_t>(number)];
-    if (offset < 0 || offset >= writer->source.fileLength)
-        return {};
-    std::size_t want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(kMaxObjectRead), writer->source.fileLength - offset));
-    std::string bytes(want, '\0');
-    const SourceDocument *source = writer->sourceDocument;
-    bytes.resize(source && source->bytes ? source->bytes->Read(offset, bytes.data(), want)
-                                         : writer->file->ReadAt(offset, bytes.data(), want));
-    std::size_t end = FindKeyword(bytes, 0, "endobj", false);
-    if (end == kNotFound)
-        return {};
-    bytes.resize(end + 6);
-    return bytes;
 }
 
 } // namespace writer

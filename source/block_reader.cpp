@@ -1,4 +1,4 @@
-#include "writer/block_reader.h"
+#include "source/block_reader.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "writer/reader_globals.h"
+#include "source/reader_globals.h"
 
 #include <Error.h>
 #include <GlobalParams.h>

@@ -1,4 +1,4 @@
-#include "writer/page_attributes.h"
+#include "source/page_attributes.h"
 
 #include <Object.h>
 

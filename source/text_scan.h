@@ -10,8 +10,6 @@
 
 namespace writer {
 
-struct Writer;
-
 constexpr std::size_t kNotFound = std::string_view::npos;
 
 bool IsPdfWhitespace(char c);
@@ -54,9 +52,5 @@ struct DictEntry {
 // Looks up `key` (without "/", exact) among the direct entries of the dictionary
 // whose "<<" is at `dictOpen`.
 std::optional<DictEntry> FindDictEntry(std::string_view text, std::size_t dictOpen, std::string_view key);
-
-// Reads the text of source object `number` from the source file at its recorded
-// offset, up to and including its first "endobj". Empty when it cannot be read.
-std::string ReadSourceObjectText(Writer *writer, long number);
 
 } // namespace writer

@@ -1,6 +1,6 @@
-#include "writer/source_view.h"
+#include "source/source_view.h"
 
-#include "writer/source_stream.h"
+#include "source/source_stream.h"
 
 #include <PDFDoc.h>
 

@@ -1,11 +1,11 @@
-#include "writer/source_opening.h"
+#include "source/source_opening.h"
 
 #include "platform/opened_file.h"
-#include "writer/earlier_encryption.h"
-#include "writer/interrupted_update.h"
-#include "writer/source_bytes.h"
-#include "writer/source_document.h"
-#include "writer/source_view.h"
+#include "source/earlier_encryption.h"
+#include "source/interrupted_update.h"
+#include "source/source_bytes.h"
+#include "source/source_document.h"
+#include "source/source_view.h"
 
 #include <ErrorCodes.h>
 #include <PDFDoc.h>

@@ -1,8 +1,8 @@
-#include "writer/page_list.h"
+#include "source/page_list.h"
 
-#include "writer/block_reader.h"
-#include "writer/source_document.h"
-#include "writer/text_scan.h"
+#include "source/block_reader.h"
+#include "source/source_document.h"
+#include "source/text_scan.h"
 
 #include <XRef.h>
 

@@ -1,4 +1,4 @@
-#include "writer/source_bytes.h"
+#include "source/source_bytes.h"
 
 #include <algorithm>
 #include <cerrno>

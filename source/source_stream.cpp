@@ -1,4 +1,4 @@
-#include "writer/source_stream.h"
+#include "source/source_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Walks a file's cross-reference sections from startxref back along /Prev.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace writer {
-
-class FileHandle;
 
 struct XrefChain {
     bool valid = false;              // every section was found where it was named
@@ -18,6 +18,9 @@ struct XrefChain {
     bool encryptInNewest = false;
 };
 
-XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t startOffset);
+// Reads up to `count` bytes of the file at `offset`; the number read (0 at the end or on error).
+using ReadAtFunction = std::function<std::size_t(std::int64_t offset, char *bytes, std::size_t count)>;
+
+XrefChain ReadXrefChain(const ReadAtFunction &readAt, std::int64_t length, std::int64_t startOffset);
 
 } // namespace writer

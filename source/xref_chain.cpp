@@ -1,7 +1,6 @@
-#include "writer/xref_chain.h"
+#include "source/xref_chain.h"
 
-#include "writer/file_handle.h"
-#include "writer/text_scan.h"
+#include "source/text_scan.h"
 
 #include <set>
 #include <string>
@@ -110,7 +109,7 @@ void NoteEncrypt(XrefChain &chain, const std::string &text, std::size_t from)
 
 } // namespace
 
-XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offset)
+XrefChain ReadXrefChain(const ReadAtFunction &readAt, std::int64_t length, std::int64_t offset)
 {
     XrefChain chain;
     std::set<std::int64_t> visited;
@@ -118,7 +117,7 @@ XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offs
         if (offset <= 0 || offset >= length || !visited.insert(offset).second)
             return chain;
         std::string bytes(kSectionWindow, '\0');
-        bytes.resize(file.ReadAt(offset, bytes.data(), bytes.size()));
+        bytes.resize(readAt(offset, bytes.data(), bytes.size()));
         std::size_t pos = SkipWhitespace(bytes, 0);
         ++chain.sections;
         std::int64_t prev;
@@ -133,7 +132,7 @@ XrefChain ReadXrefChain(FileHandle &file, std::int64_t length, std::int64_t offs
                 if (at >= length || table.size() > kMaxTableBytes)
                     return chain;
                 std::string more(std::min<std::size_t>(table.size(), static_cast<std::size_t>(length - at)), '\0');
-                more.resize(file.ReadAt(at, more.data(), more.size()));
+                more.resize(readAt(at, more.data(), more.size()));
                 if (more.empty())
                     return chain;
                 table += more;

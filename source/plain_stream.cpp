@@ -1,8 +1,8 @@
-#include "writer/plain_stream.h"
+#include "source/plain_stream.h"
 
-#include "writer/source_bytes.h"
-#include "writer/source_document.h"
-#include "writer/text_scan.h"
+#include "source/source_bytes.h"
+#include "source/source_document.h"
+#include "source/text_scan.h"
 
 #include <Object.h>
 #include <XRef.h>

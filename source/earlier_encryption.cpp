@@ -1,25 +1,40 @@
-#include "writer/earlier_encryption.h"
+#include "source/earlier_encryption.h"
 
-#include "writer/file_handle.h"
-#include "writer/pdf_format.h"
-#include "writer/text_scan.h"
-#include "writer/xref_chain.h"
+#include "source/value_text.h"
+#include "source/text_scan.h"
+#include "source/xref_chain.h"
 
 #include <Object.h>
 #include <XRef.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace writer {
 
 namespace {
 
-std::int64_t LastStartxref(FileHandle &file, std::int64_t length)
+// Reads up to `count` bytes at `offset`, going on after short reads.
+std::size_t ReadAtDescriptor(int descriptor, std::int64_t offset, char *bytes, std::size_t count)
+{
+    std::size_t total = 0;
+    while (total < count) {
+        const ssize_t n = pread(descriptor, bytes + total, count - total, offset + static_cast<std::int64_t>(total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+std::int64_t LastStartxref(const ReadAtFunction &readAt, std::int64_t length)
 {
     const std::int64_t tail = std::min<std::int64_t>(length, 2048);
     std::string bytes(static_cast<std::size_t>(tail), '\0');
-    bytes.resize(file.ReadAt(length - tail, bytes.data(), bytes.size()));
+    bytes.resize(readAt(length - tail, bytes.data(), bytes.size()));
     const std::size_t pos = bytes.rfind("startxref");
     if (pos == std::string::npos)
         return 0;
@@ -48,16 +63,13 @@ std::optional<std::string> SectionNamingEarlierEncryption(int descriptor, std::i
     const Object &prev = trailer->dictLookupNF("Prev");
     if (!prev.isInt() && !prev.isInt64())
         return std::nullopt;
-    const int copy = dup(descriptor);
-    if (copy < 0)
-        return std::nullopt;
-    auto file = MakeDescriptorHandle(copy);
-    if (!file)
-        return std::nullopt;
-    const std::int64_t start = LastStartxref(*file, length);
+    const auto readAt = [descriptor](std::int64_t offset, char *bytes, std::size_t count) {
+        return ReadAtDescriptor(descriptor, offset, bytes, count);
+    };
+    const std::int64_t start = LastStartxref(readAt, length);
     if (start <= 0)
         return std::nullopt;
-    const XrefChain chain = ReadXrefChain(*file, length, start);
+    const XrefChain chain = ReadXrefChain(readAt, length, start);
     if (chain.encryptValue.empty() || chain.encryptInNewest)
         return std::nullopt;
 

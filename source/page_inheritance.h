@@ -4,7 +4,7 @@
 // each attribute, the way poppler tells it.
 #pragma once
 
-#include "writer/page_attributes.h"
+#include "source/page_attributes.h"
 
 #include <Object.h>
 

@@ -1,6 +1,6 @@
-#include "writer/interrupted_update.h"
+#include "source/interrupted_update.h"
 
-#include "writer/save.h"
+#include "source/length_marker.h"
 
 #include <algorithm>
 #include <cerrno>

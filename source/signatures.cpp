@@ -1,8 +1,8 @@
-#include "writer/signatures.h"
+#include "source/signatures.h"
 
 #include "platform/text_encoding.h"
 #include "security/cms_signer.h"
-#include "writer/source_document.h"
+#include "source/source_document.h"
 
 #include <Object.h>
 #include <PDFDoc.h>

@@ -1,6 +1,6 @@
-#include "writer/source_document.h"
+#include "source/source_document.h"
 
-#include "writer/source_bytes.h"
+#include "source/source_bytes.h"
 
 #include <Object.h>
 #include <PDFDoc.h>
